@@ -80,7 +80,7 @@ Tree tracks(const Bytes &img, const std::string &prefix, int first = 0,
     if (at < img.size())
       track.replace(0, std::min(tracksize, img.size() - at), img, at,
                     tracksize);
-    char number[3];
+    char number[12];
     std::snprintf(number, sizeof number, "%02d", n);
     made[prefix + number + ".p6"] = file(track);
   }
@@ -276,8 +276,8 @@ struct Case {
   std::vector<std::string> args;
   int status;
   std::string err;
-  Tree made;             // files the run adds or replaces
-  std::string posixonly; // why the case can't run against a Windows build
+  Tree made = {};             // files the run adds or replaces
+  std::string posixonly = {}; // why the case can't run against a Windows build
   Input input = {};
 };
 

@@ -1,0 +1,30 @@
+# cmake -DSOURCE=trakcut.cpp -DMANUAL=trakcut.1 -P manual.cmake
+# Finds every fail("...") in the source and checks that the rendered man
+# page shows the message as the tool prints it.
+find_program(GROFF groff REQUIRED)
+execute_process(COMMAND ${GROFF} -man -Tutf8 -P-cbou -rLL=300n ${MANUAL}
+  OUTPUT_VARIABLE manual RESULT_VARIABLE status)
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "groff failed on ${MANUAL}")
+endif()
+
+file(READ ${SOURCE} source)
+string(REGEX MATCHALL "fail\\(\"[^\"]*\"(, [a-z]+)?\\)" calls "${source}")
+list(LENGTH calls count)
+if(count EQUAL 0)
+  message(FATAL_ERROR "no messages found in ${SOURCE}")
+endif()
+foreach(call ${calls})
+  string(REGEX REPLACE "fail\\(\"([^\"]*)\".*" "\\1" text "${call}")
+  if(call MATCHES ", [a-z]+\\)$")
+    set(message "trakcut: ${text} 'name'")
+  else()
+    set(message "${text}")
+  endif()
+  string(FIND "${manual}" "${message}" at)
+  if(at EQUAL -1)
+    message(SEND_ERROR "not in the man page: ${message}")
+  else()
+    message(STATUS "documented: ${message}")
+  endif()
+endforeach()
