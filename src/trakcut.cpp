@@ -151,6 +151,8 @@ void writetrack(const char *name, const unsigned char *track) {
   std::FILE *split = std::fopen(name, "wb");
   if (split == nullptr)
     fail("Can't open spltfile", name);
+  // The track is written in one piece: a stream buffer would only copy it.
+  std::setvbuf(split, nullptr, _IONBF, 0);
   const bool written = std::fwrite(track, 1, tracksize, split) == tracksize &&
                        std::fflush(split) == 0;
   if (std::fclose(split) != 0 || !written)
