@@ -196,6 +196,7 @@ struct Input {
   bool piped = false; // standard input is a pipe fed in small pieces
   Bytes bytes;
   rlim_t filesizelimit = RLIM_INFINITY;
+  bool keepopen = false; // the pipe stays open until the tool has ended
 };
 
 Result run(const Folder &folder, const std::vector<std::string> &args,
@@ -243,12 +244,15 @@ Result run(const Folder &folder, const std::vector<std::string> &args,
       at += static_cast<std::size_t>(wrote);
       std::this_thread::sleep_for(std::chrono::microseconds(200));
     }
-    close(feed[1]);
+    if (!input.keepopen)
+      close(feed[1]);
   }
   int status = 0;
   Result result;
   if (child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status))
     result.status = WEXITSTATUS(status);
+  if (input.piped && input.keepopen)
+    close(feed[1]);
   result.out = readfile(outpath);
   result.err = readfile(errpath);
   return result;
@@ -472,6 +476,15 @@ std::vector<Case> inputcases() {
        tracks(image(9000), "P"),
        "reads /dev/stdin",
        {true, image(9000), RLIM_INFINITY}},
+      // A tool that read past the last track would wait here for ever.
+      {"pipe_not_read_past_last_track",
+       {},
+       {"/dev/stdin", "P"},
+       0,
+       "",
+       tracks(game, "P"),
+       "reads /dev/stdin",
+       {true, game, RLIM_INFINITY, true}},
       {"image_is_character_device",
        {},
        {"/dev/zero", "Z"},
