@@ -1,11 +1,18 @@
 # cmake -DSOURCE=trakcut.cpp -DMANUAL=trakcut.1 -P manual.cmake
-# Finds every fail("...") in the source and checks that the rendered man
-# page shows the message as the tool prints it.
+# Checks that the man page renders without warnings, finds every fail("...")
+# in the source and checks that the rendered page shows the message as the
+# tool prints it.
 find_program(GROFF groff REQUIRED)
 execute_process(COMMAND ${GROFF} -man -Tutf8 -P-cbou -rLL=300n ${MANUAL}
   OUTPUT_VARIABLE manual RESULT_VARIABLE status)
 if(NOT status EQUAL 0)
   message(FATAL_ERROR "groff failed on ${MANUAL}")
+endif()
+
+execute_process(COMMAND ${GROFF} -man -ww -z ${MANUAL}
+  OUTPUT_VARIABLE out ERROR_VARIABLE warnings)
+if(NOT "${out}${warnings}" STREQUAL "")
+  message(FATAL_ERROR "groff warns about ${MANUAL}:\n${out}${warnings}")
 endif()
 
 file(READ ${SOURCE} source)
