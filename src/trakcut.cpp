@@ -12,6 +12,7 @@
 #include <cstring>
 
 #ifdef _WIN32
+#define WIN32_LEAN_AND_MEAN
 #include <io.h>
 #include <windows.h>
 #else
@@ -132,7 +133,7 @@ std::size_t prefixlength(const char *spltfile) {
 }
 
 // Fills track with the next tracksize bytes of the image, padded with 0xFF
-// once the image has ended.
+// once the image has ended. A read error ends the run; the end does not.
 void readtrack(std::FILE *image, const char *dskfile, unsigned char *track,
                bool &ended) {
   std::size_t got = 0;
