@@ -6,19 +6,12 @@
 // are written as 0xFF. Nothing is printed on success; every failure is one
 // line on standard error and exit status 1.
 
+#include "platform.h"
+
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-
-#ifdef _WIN32
-#define WIN32_LEAN_AND_MEAN
-#include <io.h>
-#include <windows.h>
-#else
-#include <csignal>
-#include <sys/stat.h>
-#endif
 
 namespace {
 
@@ -38,83 +31,19 @@ static_assert(trackcount <= 100, "track numbers have two digits");
 // Prints "trakcut: <what> '<name>'", or the bare text when there is no name,
 // and ends the run with status 1.
 [[noreturn]] void fail(const char *what, const char *name = nullptr) {
-  if (name != nullptr)
-    std::fprintf(stderr, "%s: %s '%s'\n", command, what, name);
-  else
-    std::fprintf(stderr, "%s\n", what);
+  if (name == nullptr) {
+    platform::printerror(what);
+  } else {
+    const int length =
+        std::snprintf(nullptr, 0, "%s: %s '%s'", command, what, name);
+    char *line =
+        length < 0 ? nullptr : static_cast<char *>(std::malloc(length + 1u));
+    if (line != nullptr)
+      std::snprintf(line, length + 1u, "%s: %s '%s'", command, what, name);
+    platform::printerror(line != nullptr ? line : what);
+  }
   std::exit(EXIT_FAILURE);
 }
-
-// Where a file lives: two names with equal ids are the same file.
-#ifdef _WIN32
-struct fileid {
-  DWORD volume;
-  DWORD indexhigh;
-  DWORD indexlow;
-  bool directory;
-};
-
-bool idofhandle(HANDLE handle, fileid &id) {
-  BY_HANDLE_FILE_INFORMATION info;
-  if (handle == INVALID_HANDLE_VALUE ||
-      !GetFileInformationByHandle(handle, &info))
-    return false;
-  id = {info.dwVolumeSerialNumber, info.nFileIndexHigh, info.nFileIndexLow,
-        (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0};
-  return true;
-}
-
-bool idofstream(std::FILE *stream, fileid &id) {
-  return idofhandle(reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream))),
-                    id);
-}
-
-bool idofpath(const char *path, fileid &id) {
-  const HANDLE handle = CreateFileA(
-      path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-      OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-  const bool found = idofhandle(handle, id);
-  if (handle != INVALID_HANDLE_VALUE)
-    CloseHandle(handle);
-  return found;
-}
-
-bool sameid(const fileid &a, const fileid &b) {
-  return a.volume == b.volume && a.indexhigh == b.indexhigh &&
-         a.indexlow == b.indexlow;
-}
-#else
-struct fileid {
-  dev_t device;
-  ino_t inode;
-  bool directory;
-};
-
-fileid idofstat(const struct stat &st) {
-  return {st.st_dev, st.st_ino, S_ISDIR(st.st_mode)};
-}
-
-bool idofstream(std::FILE *stream, fileid &id) {
-  struct stat st;
-  if (fstat(fileno(stream), &st) != 0)
-    return false;
-  id = idofstat(st);
-  return true;
-}
-
-// Follows symbolic links: a link to the image would be written through.
-bool idofpath(const char *path, fileid &id) {
-  struct stat st;
-  if (stat(path, &st) != 0)
-    return false;
-  id = idofstat(st);
-  return true;
-}
-
-bool sameid(const fileid &a, const fileid &b) {
-  return a.device == b.device && a.inode == b.inode;
-}
-#endif
 
 // Writes the two-digit track number and the ending behind the prefix.
 void setnumber(char *name, std::size_t prefixlength, int track) {
@@ -124,39 +53,78 @@ void setnumber(char *name, std::size_t prefixlength, int track) {
   std::memcpy(at, ending, sizeof ending);
 }
 
-// Length of the name prefix: spltfile up to its first maxprefix bytes.
+bool continuationbyte(char c) {
+  return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
+}
+
+// Length of the name prefix: spltfile up to its first maxprefix bytes, or,
+// where names are characters, up to the last whole character within them.
 std::size_t prefixlength(const char *spltfile) {
   std::size_t length = 0;
   while (length < maxprefix && spltfile[length] != '\0')
     ++length;
+  if (platform::characternames)
+    while (length > 0 && continuationbyte(spltfile[length]))
+      --length;
   return length;
 }
 
 // Fills track with the next tracksize bytes of the image, padded with 0xFF
-// once the image has ended. A read error ends the run; the end does not.
-void readtrack(std::FILE *image, const char *dskfile, unsigned char *track,
+// once the image has ended, after which it is never read again. A read error
+// ends the run; the end does not.
+void readtrack(platform::file image, const char *dskfile, unsigned char *track,
                bool &ended) {
   std::size_t got = 0;
   if (!ended) {
-    got = std::fread(track, 1, tracksize, image);
-    if (got < tracksize) {
-      if (std::ferror(image))
-        fail("Can't read dskfile", dskfile);
-      ended = true;
-    }
+    const long n = platform::readsome(image, track, tracksize);
+    if (n < 0)
+      fail("Can't read dskfile", dskfile);
+    got = static_cast<std::size_t>(n);
+    ended = got < tracksize;
   }
   std::memset(track + got, pad, tracksize - got);
 }
 
-void writetrack(const char *name, const unsigned char *track) {
-  std::FILE *split = std::fopen(name, "wb");
-  if (split == nullptr)
+bool isimage(const platform::fileinfo &info, const platform::fileinfo &image) {
+  return image.identified && info.identified && info.id == image.id;
+}
+
+// Opens split file name for writing, without truncating it. A name that was
+// absent when checked is created exclusively: a new file can't be the image.
+// Any other file is identified through the open file itself, so a link to the
+// image made since the check is caught too.
+platform::file opensplit(const char *name, bool absent,
+                         const platform::fileinfo &image,
+                         std::uint64_t &oldsize) {
+  oldsize = 0;
+  bool exists = !absent;
+  if (absent) {
+    const platform::file split = platform::createsplit(name, exists);
+    if (split != platform::nofile)
+      return split;
+    if (!exists)
+      fail("Can't open spltfile", name);
+  }
+  const platform::file split = platform::opensplit(name);
+  platform::fileinfo info;
+  if (split == platform::nofile || !platform::describe(split, info))
     fail("Can't open spltfile", name);
-  // The track is written in one piece: a stream buffer would only copy it.
-  std::setvbuf(split, nullptr, _IONBF, 0);
-  const bool written = std::fwrite(track, 1, tracksize, split) == tracksize &&
-                       std::fflush(split) == 0;
-  if (std::fclose(split) != 0 || !written)
+  if (isimage(info, image))
+    fail("Can't overwrite dskfile with spltfile", name);
+  oldsize = info.size;
+  return split;
+}
+
+// Writes the track over the start of the split file and cuts off whatever
+// an older, longer file had behind it.
+void writetrack(const char *name, bool absent, const platform::fileinfo &image,
+                const unsigned char *track) {
+  std::uint64_t oldsize;
+  const platform::file split = opensplit(name, absent, image, oldsize);
+  const bool written =
+      platform::writeall(split, track, tracksize) &&
+      (oldsize <= tracksize || platform::truncate(split, tracksize));
+  if (!platform::close(split) || !written)
     fail("Can't write spltfile", name);
 }
 
@@ -164,30 +132,33 @@ void writetrack(const char *name, const unsigned char *track) {
 
 int main(int argc, char *argv[]) {
   char name[namesize] = {};
+  char **args = platform::start(argc, argv);
   if (argc <= 2)
     fail("Usage: trakcut dskfile spltfile");
-  const char *dskfile = argv[1];
-  const char *spltfile = argv[2];
+  const char *dskfile = args[1];
+  const char *spltfile = args[2];
 
   const std::size_t prefix = prefixlength(spltfile);
   std::memcpy(name, spltfile, prefix);
 
-#ifndef _WIN32
-  // A file size limit must show up as a failed write, not end the process.
-  std::signal(SIGXFSZ, SIG_IGN);
-#endif
-
-  std::FILE *image = std::fopen(dskfile, "rb");
-  fileid imageid;
-  if (image == nullptr || !idofstream(image, imageid) || imageid.directory)
+  const platform::file image = platform::openimage(dskfile);
+  platform::fileinfo imageinfo;
+  if (image == platform::nofile || !platform::describe(image, imageinfo) ||
+      imageinfo.directory)
     fail("Can't open dskfile", dskfile);
 
-  // No split file may be the image itself, under whatever name it is reached.
+  // No split file may be the image, under whatever name it is reached. A name
+  // that can't be checked stops the run before anything is written.
+  bool absent[trackcount];
   for (int n = 0; n < trackcount; ++n) {
     setnumber(name, prefix, n);
-    fileid splitid;
-    if (idofpath(name, splitid) && sameid(splitid, imageid))
+    platform::fileinfo info;
+    const platform::lookup found = platform::find(name, info);
+    if (found == platform::lookup::failed)
+      fail("Can't open spltfile", name);
+    if (found == platform::lookup::found && isimage(info, imageinfo))
       fail("Can't overwrite dskfile with spltfile", name);
+    absent[n] = found == platform::lookup::absent;
   }
 
   unsigned char track[tracksize];
@@ -195,10 +166,10 @@ int main(int argc, char *argv[]) {
   for (int n = 0; n < trackcount; ++n) {
     readtrack(image, dskfile, track, ended);
     setnumber(name, prefix, n);
-    writetrack(name, track);
+    writetrack(name, absent[n], imageinfo, track);
   }
 
-  if (std::fclose(image) != 0)
+  if (!platform::close(image))
     fail("Can't read dskfile", dskfile);
   return EXIT_SUCCESS;
 }
