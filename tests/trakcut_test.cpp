@@ -8,17 +8,26 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <poll.h>
+#include <sched.h>
 #include <signal.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
+#include <cctype>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <map>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -161,6 +170,8 @@ public:
     fs::create_directory(work());
   }
   ~Folder() {
+    for (const auto &mount : mounts_)
+      umount2(mount.c_str(), MNT_DETACH);
     std::error_code ignored;
     fs::remove_all(root_, ignored);
   }
@@ -181,27 +192,139 @@ public:
   void hardlink(const std::string &target, const std::string &name) const {
     fs::create_hard_link(work() / target, work() / name);
   }
+  // Mounts a tmpfs with the given options on the folder name, in a mount
+  // namespace of this test's own; what stands in the way, or "".
+  std::string tmpfs(const std::string &name,
+                    const std::string &options) const {
+    static const std::string why = privatemounts();
+    if (!why.empty())
+      return why;
+    dir(name);
+    const std::string at = (work() / name).string();
+    if (mount("none", at.c_str(), "tmpfs", 0, options.c_str()) != 0)
+      return "can't mount a tmpfs: " + std::string(std::strerror(errno));
+    mounts_.push_back(at);
+    return "";
+  }
 
 private:
+  static bool writes(const char *path, const std::string &text) {
+    std::ofstream out(path);
+    return static_cast<bool>(out << text << std::flush);
+  }
+  // Gives this process mounts of its own, as unshare -rm does.
+  static std::string privatemounts() {
+    const uid_t uid = geteuid();
+    const gid_t gid = getegid();
+    if (uid != 0) {
+      if (unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0)
+        return "no user namespaces: " + std::string(std::strerror(errno));
+      if (!writes("/proc/self/setgroups", "deny") ||
+          !writes("/proc/self/uid_map", "0 " + std::to_string(uid) + " 1") ||
+          !writes("/proc/self/gid_map", "0 " + std::to_string(gid) + " 1"))
+        return "can't map this user into a namespace";
+    } else if (unshare(CLONE_NEWNS) != 0) {
+      return "no mount namespaces: " + std::string(std::strerror(errno));
+    }
+    if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+      return "can't make mounts private: " + std::string(std::strerror(errno));
+    return hidewineserver();
+  }
+  // Wine's server opens files for the programs it serves: one running
+  // outside this namespace would not see its mounts. Hiding its socket
+  // folder makes the run start a server of its own in here.
+  static std::string hidewineserver() {
+    std::string prefix;
+    for (const auto &word : toolcommand())
+      if (word.rfind("WINEPREFIX=", 0) == 0)
+        prefix = word.substr(11);
+    if (prefix.empty())
+      return "";
+    // Debian's Wine records its socket folder, under TMPDIR, in the prefix.
+    std::vector<std::string> folders = {"/tmp/.wine-" +
+                                        std::to_string(geteuid())};
+    const char *tmp = std::getenv("TMPDIR");
+    std::string recorded = readfile(fs::path(prefix) / "wineserver");
+    while (!recorded.empty() && std::isspace(recorded.back()))
+      recorded.pop_back();
+    if (!recorded.empty())
+      folders.push_back(std::string(tmp != nullptr ? tmp : "/tmp") + "/" +
+                        recorded);
+    for (const auto &folder : folders)
+      if (fs::is_directory(folder) &&
+          mount("none", folder.c_str(), "tmpfs", 0, "mode=0700") != 0)
+        return "can't hide the Wine server: " +
+               std::string(std::strerror(errno));
+    return "";
+  }
+
   fs::path root_;
+  mutable std::vector<std::string> mounts_;
 };
 
 struct Result {
-  int status = -1;
+  int status = -1; // -1: ended by a signal, or hung
+  bool hung = false;
   Bytes out;
   Bytes err;
 };
 
+enum class Feed {
+  none,     // standard input is /dev/null
+  pipe,     // a pipe fed in small pieces
+  terminal, // a pseudo-terminal with the bytes typed into it
+};
+
 struct Input {
-  bool piped = false; // standard input is a pipe fed in small pieces
+  Feed feed = Feed::none;
   Bytes bytes;
   rlim_t filesizelimit = RLIM_INFINITY;
   bool keepopen = false; // the pipe stays open until the tool has ended
 };
 
+// How long a run may take before it counts as hung and is killed.
+constexpr auto timelimit = std::chrono::seconds(10);
+
+using Clock = std::chrono::steady_clock;
+
+bool timeleft(Clock::time_point deadline) { return Clock::now() < deadline; }
+
+// Writes bytes to fd in pieces of at most 1000, until the deadline.
+void feed(int fd, const Bytes &bytes, Clock::time_point deadline) {
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
+  std::size_t at = 0;
+  while (at < bytes.size() && timeleft(deadline)) {
+    struct pollfd ready = {fd, POLLOUT, 0};
+    if (poll(&ready, 1, 10) <= 0)
+      continue;
+    const std::size_t piece = std::min<std::size_t>(1000, bytes.size() - at);
+    const ssize_t wrote = write(fd, bytes.data() + at, piece);
+    if (wrote < 0 && errno == EAGAIN)
+      continue;
+    if (wrote <= 0)
+      break;
+    at += static_cast<std::size_t>(wrote);
+    std::this_thread::sleep_for(std::chrono::microseconds(200));
+  }
+}
+
+// A pseudo-terminal that does not echo: its controlling side and the path
+// of the terminal itself.
+std::pair<int, std::string> terminal() {
+  const int control = posix_openpt(O_RDWR | O_NOCTTY);
+  if (control < 0 || grantpt(control) != 0 || unlockpt(control) != 0)
+    return {-1, ""};
+  const std::string path = ptsname(control);
+  return {control, path};
+}
+
+// Runs the tool, after the words of wrapper, in the folder's work/ directory.
 Result run(const Folder &folder, const std::vector<std::string> &args,
-           const Input &input) {
-  std::vector<std::string> words = toolcommand();
+           const Input &input = {},
+           const std::vector<std::string> &wrapper = {}) {
+  std::vector<std::string> words = wrapper;
+  const std::vector<std::string> tool = toolcommand();
+  words.insert(words.end(), tool.begin(), tool.end());
   words.insert(words.end(), args.begin(), args.end());
   std::vector<char *> argv;
   for (auto &word : words)
@@ -209,50 +332,72 @@ Result run(const Folder &folder, const std::vector<std::string> &args,
   argv.push_back(nullptr);
   const std::string outpath = (folder.root() / "stdout").string();
   const std::string errpath = (folder.root() / "stderr").string();
+  const auto deadline = Clock::now() + timelimit;
 
   // A tool that stops reading early must not end this process.
   signal(SIGPIPE, SIG_IGN);
-  int feed[2] = {-1, -1};
-  if (input.piped && pipe(feed) != 0)
+  int feedpipe[2] = {-1, -1};
+  if (input.feed == Feed::pipe && pipe(feedpipe) != 0)
     return {};
+  int tty = -1;
+  if (input.feed == Feed::terminal) {
+    const auto [control, path] = terminal();
+    tty = open(path.c_str(), O_RDWR | O_NOCTTY);
+    struct termios mode;
+    if (control < 0 || tty < 0 || tcgetattr(tty, &mode) != 0)
+      return {};
+    mode.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+    tcsetattr(tty, TCSANOW, &mode);
+    feedpipe[1] = control;
+  }
   std::fflush(nullptr);
   const pid_t child = fork();
   if (child == 0) {
-    const int in = input.piped ? feed[0] : open("/dev/null", O_RDONLY);
+    setpgid(0, 0);
+    const int in = input.feed == Feed::pipe       ? feedpipe[0]
+                   : input.feed == Feed::terminal ? tty
+                                                  : open("/dev/null", O_RDONLY);
     const int out = open(outpath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     const int err = open(errpath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (in < 0 || out < 0 || err < 0 || dup2(in, 0) < 0 || dup2(out, 1) < 0 ||
         dup2(err, 2) < 0 || chdir(folder.work().c_str()) != 0)
       _exit(126);
-    if (input.piped)
-      close(feed[1]);
+    if (feedpipe[1] >= 0)
+      close(feedpipe[1]);
     const struct rlimit limit = {input.filesizelimit, input.filesizelimit};
     setrlimit(RLIMIT_FSIZE, &limit);
     signal(SIGPIPE, SIG_DFL);
     execvp(argv[0], argv.data());
     _exit(127);
   }
-  if (input.piped) {
-    close(feed[0]);
-    std::size_t at = 0;
-    while (at < input.bytes.size()) {
-      const std::size_t piece =
-          std::min<std::size_t>(1000, input.bytes.size() - at);
-      const ssize_t wrote = write(feed[1], input.bytes.data() + at, piece);
-      if (wrote <= 0)
-        break;
-      at += static_cast<std::size_t>(wrote);
-      std::this_thread::sleep_for(std::chrono::microseconds(200));
-    }
+  setpgid(child, child);
+  if (input.feed == Feed::pipe) {
+    close(feedpipe[0]);
+    feed(feedpipe[1], input.bytes, deadline);
     if (!input.keepopen)
-      close(feed[1]);
+      close(feedpipe[1]);
+  } else if (input.feed == Feed::terminal) {
+    const ssize_t typed =
+        write(feedpipe[1], input.bytes.data(), input.bytes.size());
+    (void)typed;
   }
   int status = 0;
   Result result;
-  if (child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status))
+  pid_t ended = 0;
+  while (child > 0 && (ended = waitpid(child, &status, WNOHANG)) == 0 &&
+         timeleft(deadline))
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  if (child > 0 && ended == 0) {
+    result.hung = true;
+    kill(-child, SIGKILL);
+    waitpid(child, &status, 0);
+  } else if (ended == child && WIFEXITED(status)) {
     result.status = WEXITSTATUS(status);
-  if (input.piped && input.keepopen)
-    close(feed[1]);
+  }
+  if (feedpipe[1] >= 0 && (input.keepopen || input.feed == Feed::terminal))
+    close(feedpipe[1]);
+  if (tty >= 0)
+    close(tty);
   result.out = readfile(outpath);
   result.err = readfile(errpath);
   return result;
@@ -298,9 +443,14 @@ Tree merged(Tree a, const Tree &b) {
 }
 
 const std::string posix_devices = "uses POSIX device files";
-const std::string posix_symlinks = "uses symbolic links";
-const std::string posix_bytes =
-    "the Windows command line passes bytes above 0x7F through a code page";
+
+// Sets up a tmpfs at name, or skips the case with the reason it can't.
+#define TMPFS_OR_SKIP(folder, name, options)                                  \
+  do {                                                                         \
+    const std::string why = (folder).tmpfs(name, options);                     \
+    if (!why.empty())                                                          \
+      GTEST_SKIP() << why;                                                     \
+  } while (false)
 
 std::vector<Case> sizecases() {
   std::vector<Case> cases;
@@ -320,20 +470,31 @@ std::vector<Case> sizecases() {
 }
 
 std::vector<Case> namecases() {
+  // POSIX systems cut the prefix after four bytes; Windows, whose names are
+  // characters, after the last whole character within those four bytes.
   struct Prefix {
-    std::string name, spltfile, prefix, posixonly;
+    std::string name, spltfile, posixprefix, windowsprefix;
   };
   const std::vector<Prefix> prefixes = {
       {"prefix_empty", "", "", ""},
-      {"prefix_one_byte", "A", "A", ""},
-      {"prefix_four_bytes", "ABCD", "ABCD", ""},
-      {"prefix_cut_to_four", "ABCDEFGH", "ABCD", ""},
-      {"prefix_case_kept", "gAmE.DSK", "gAmE", ""},
-      {"prefix_with_space", "a b c", "a b ", ""},
-      {"prefix_with_dot", "x.dsk", "x.ds", ""},
-      {"prefix_high_bytes", "\xC3\xA9t\xC3\xA9", "\xC3\xA9t\xC3", posix_bytes},
-      {"prefix_cuts_character", "ab\xE2\x82\xAC", "ab\xE2\x82", posix_bytes},
-      {"prefix_long_argument", std::string(20000, 'L'), "LLLL", ""},
+      {"prefix_one_byte", "A", "A", "A"},
+      {"prefix_four_bytes", "ABCD", "ABCD", "ABCD"},
+      {"prefix_cut_to_four", "ABCDEFGH", "ABCD", "ABCD"},
+      {"prefix_case_kept", "gAmE.DSK", "gAmE", "gAmE"},
+      {"prefix_with_space", "a b c", "a b ", "a b "},
+      {"prefix_with_dot", "x.dsk", "x.ds", "x.ds"},
+      {"prefix_high_bytes", "\xC3\xA9t\xC3\xA9", "\xC3\xA9t\xC3",
+       "\xC3\xA9t"},
+      {"prefix_cuts_character", "ab\xE2\x82\xAC", "ab\xE2\x82", "ab"},
+      {"prefix_latin_accent", "\xC3\x84" "bcd", "\xC3\x84" "bc",
+       "\xC3\x84" "bc"},
+      {"prefix_japanese", "\xE3\x82\xB2\xE3\x83\xBC\xE3\x83\xA0",
+       "\xE3\x82\xB2\xE3", "\xE3\x82\xB2"},
+      {"prefix_double_byte_character_fourth", "abc\xE8\xA1\xA8", "abc\xE8",
+       "abc"},
+      {"prefix_emoji", "\xF0\x9F\x8E\xAE" "x", "\xF0\x9F\x8E\xAE",
+       "\xF0\x9F\x8E\xAE"},
+      {"prefix_long_argument", std::string(20000, 'L'), "LLLL", "LLLL"},
   };
   std::vector<Case> cases;
   for (const auto &p : prefixes)
@@ -342,8 +503,22 @@ std::vector<Case> namecases() {
                      {"GAME.DSK", p.spltfile},
                      0,
                      "",
-                     tracks(game, p.prefix),
-                     p.posixonly});
+                     tracks(game, windows ? p.windowsprefix : p.posixprefix)});
+  // Images named in any script.
+  for (const auto &[name, dskfile] :
+       std::vector<std::pair<std::string, std::string>>{
+           {"image_named_in_japanese",
+            "\xE3\x82\xB2\xE3\x83\xBC\xE3\x83\xA0.dsk"},
+           {"image_named_with_emoji", "\xF0\x9F\x8E\xAE disk.dsk"},
+           {"image_named_with_accent", "Sp\xC3\xAF" "el.dsk"}})
+    cases.push_back({name,
+                     [dskfile = dskfile](const Folder &f) {
+                       f.put(dskfile, game);
+                     },
+                     {dskfile, "GAME"},
+                     0,
+                     "",
+                     tracks(game, "GAME")});
   return cases;
 }
 
@@ -369,6 +544,14 @@ std::vector<Case> arguments() {
        {longname, "GAME"},
        1,
        "trakcut: Can't open dskfile '" + longname + "'\n",
+       {}},
+      {"missing_image_japanese_name",
+       {},
+       {"\xE3\x82\xB2\xE3\x83\xBC\xE3\x83\xA0\xE7\x84\xA1\xE3\x81\x97.dsk",
+        "GAME"},
+       1,
+       "trakcut: Can't open dskfile "
+       "'\xE3\x82\xB2\xE3\x83\xBC\xE3\x83\xA0\xE7\x84\xA1\xE3\x81\x97.dsk'\n",
        {}},
       {"image_is_directory",
        [](const Folder &f) { f.dir("disk"); },
@@ -396,6 +579,15 @@ std::vector<Case> splitfilecases() {
          withgame(f);
          f.put("GAME00.p6", stale);
          f.put("GAME34.p6", stale);
+       },
+       {"GAME.DSK", "GAME"},
+       0,
+       "",
+       tracks(game, "GAME")},
+      {"existing_shorter_split_file_filled",
+       [](const Folder &f) {
+         withgame(f);
+         f.put("GAME07.p6", Bytes(100, 'S'));
        },
        {"GAME.DSK", "GAME"},
        0,
@@ -444,6 +636,23 @@ std::vector<Case> splitfilecases() {
        "trakcut: Can't write spltfile 'GAME05.p6'\n",
        tracks(game, "GAME", 0, 5),
        posix_devices},
+      // Five pages of room: the sixth track does not fit.
+      {"disk_full_tmpfs",
+       [](const Folder &f) {
+         withgame(f);
+         TMPFS_OR_SKIP(f, "f", "size=20k");
+       },
+       {"GAME.DSK", "f/G"},
+       1,
+       "trakcut: Can't write spltfile 'f/G05.p6'\n",
+       merged(tracks(game, "f/G", 0, 5), {{"f", "dir"}, {"f/G05.p6", file("")}})},
+      // NUL is a device name on Windows, whatever follows its dot.
+      {"prefix_device_name",
+       withgame,
+       {"GAME.DSK", "NUL."},
+       windows ? 1 : 0,
+       windows ? "trakcut: Can't open spltfile 'NUL.00.p6'\n" : "",
+       windows ? Tree{} : tracks(game, "NUL.")},
       {"file_size_limit",
        withgame,
        {"GAME.DSK", "GAME"},
@@ -451,7 +660,7 @@ std::vector<Case> splitfilecases() {
        "trakcut: Can't write spltfile 'GAME00.p6'\n",
        {{"GAME00.p6", file(game.substr(0, 2048))}},
        "uses a POSIX file size limit",
-       {false, {}, 2048}},
+       {Feed::none, {}, 2048}},
   };
 }
 
@@ -467,7 +676,7 @@ std::vector<Case> inputcases() {
        "",
        tracks(longimage, "P"),
        "reads /dev/stdin",
-       {true, longimage, RLIM_INFINITY}},
+       {Feed::pipe, longimage}},
       {"short_image_from_pipe",
        {},
        {"/dev/stdin", "P"},
@@ -475,7 +684,7 @@ std::vector<Case> inputcases() {
        "",
        tracks(image(9000), "P"),
        "reads /dev/stdin",
-       {true, image(9000), RLIM_INFINITY}},
+       {Feed::pipe, image(9000)}},
       // A tool that read past the last track would wait here for ever.
       {"pipe_not_read_past_last_track",
        {},
@@ -484,7 +693,22 @@ std::vector<Case> inputcases() {
        "",
        tracks(game, "P"),
        "reads /dev/stdin",
-       {true, game, RLIM_INFINITY, true}},
+       {Feed::pipe, game, RLIM_INFINITY, true}},
+      {"image_is_null_device",
+       {},
+       {windows ? "NUL" : "/dev/null", "N"},
+       0,
+       "",
+       tracks("", "N")},
+      // A terminal gives more after its end of input: none of it is read.
+      {"terminal_not_read_past_end",
+       {},
+       {"/dev/stdin", "T"},
+       0,
+       "",
+       tracks("abc\n", "T"),
+       "reads a POSIX pseudo-terminal",
+       {Feed::terminal, "abc\n\x04more\n\x04"}},
       {"image_is_character_device",
        {},
        {"/dev/zero", "Z"},
@@ -564,8 +788,7 @@ std::vector<Case> guardcases() {
        {"GAME.DSK", "GAME"},
        1,
        refused("GAME20.p6"),
-       {},
-       posix_symlinks},
+       {}},
       {"guard_image_is_symbolic_link",
        [](const Folder &f) {
          f.put("GAME03.p6", game);
@@ -574,8 +797,7 @@ std::vector<Case> guardcases() {
        {"LINK.DSK", "GAME"},
        1,
        refused("GAME03.p6"),
-       {},
-       posix_symlinks},
+       {}},
       {"dangling_link_written_through",
        [](const Folder &f) {
          withgame(f);
@@ -587,8 +809,42 @@ std::vector<Case> guardcases() {
        "",
        merged(tracks(game, "GAME"),
               {{"GAME09.p6", "link:out/T.bin"},
-               {"out/T.bin", tracks(game, "GAME", 9, 10)["GAME09.p6"]}}),
-       posix_symlinks},
+               {"out/T.bin", tracks(game, "GAME", 9, 10)["GAME09.p6"]}})},
+      // Windows cuts the prefix to whole characters, so the name the image
+      // has is one of the split file names there.
+      {"guard_japanese_name",
+       gameat("\xE3\x82\xB2" "07.p6"),
+       {"\xE3\x82\xB2" "07.p6", "\xE3\x82\xB2\xE3\x83\xBC\xE3\x83\xA0"},
+       windows ? 1 : 0,
+       windows ? refused("\xE3\x82\xB2" "07.p6") : "",
+       windows ? Tree{} : tracks(game, "\xE3\x82\xB2\xE3")},
+      {"guard_hard_link_japanese_name",
+       [](const Folder &f) {
+         f.put("\xE3\x82\xB2.dsk", game);
+         f.hardlink("\xE3\x82\xB2.dsk", "\xE3\x82\xB2x30.p6");
+       },
+       {"\xE3\x82\xB2.dsk", "\xE3\x82\xB2x"},
+       1,
+       refused("\xE3\x82\xB2x30.p6"),
+       {}},
+      // Equal inode numbers on two file systems are two files.
+      {"same_inode_other_file_system",
+       [](const Folder &f) {
+         TMPFS_OR_SKIP(f, "a", "size=1m");
+         TMPFS_OR_SKIP(f, "b", "size=1m");
+         f.put("a/GAME.DSK", game);
+         f.put("b/G05.p6", "old");
+         struct stat image, split;
+         ASSERT_EQ(stat((f.work() / "a/GAME.DSK").c_str(), &image), 0);
+         ASSERT_EQ(stat((f.work() / "b/G05.p6").c_str(), &split), 0);
+         ASSERT_EQ(image.st_ino, split.st_ino) << "fresh tmpfs mounts number "
+                                                  "their first files alike";
+       },
+       {"a/GAME.DSK", "b/G"},
+       0,
+       "",
+       merged(tracks(game, "b/G"), {{"a", "dir"}, {"b", "dir"}}),
+       "Wine gives every file on its drive the same volume serial number"},
   };
 }
 
@@ -618,10 +874,14 @@ TEST_P(Trakcut, Run) {
   Folder folder;
   if (c.setup)
     c.setup(folder);
+  if (IsSkipped() || HasFatalFailure())
+    return;
   const Tree before = snapshot(folder.work());
 
   const Result result = run(folder, c.args, c.input);
 
+  ASSERT_FALSE(result.hung) << "hung: killed after " << timelimit.count()
+                             << " s";
   EXPECT_EQ(result.status, c.status);
   EXPECT_EQ(result.err, lines(c.err));
   EXPECT_EQ(result.out, "");
