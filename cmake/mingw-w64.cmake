@@ -12,10 +12,13 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 
 # Wine's loader is not on PATH in Debian's package. Its prefix lives in the
-# build folder, so a test run never touches the user's own.
+# build folder, so a test run never touches the user's own, and so do the
+# locales the suite runs under (Wine garbles non-ASCII arguments without a
+# valid UTF-8 locale).
 find_program(TRAKCUT_WINE NAMES wine64 wine PATHS /usr/lib/wine
   NO_CMAKE_FIND_ROOT_PATH)
 if(TRAKCUT_WINE)
   set(CMAKE_CROSSCOMPILING_EMULATOR env WINEDEBUG=-all
-    WINEPREFIX=${CMAKE_BINARY_DIR}/wineprefix ${TRAKCUT_WINE})
+    WINEPREFIX=${CMAKE_BINARY_DIR}/wineprefix
+    LOCPATH=${CMAKE_BINARY_DIR}/locale ${TRAKCUT_WINE})
 endif()

@@ -18,6 +18,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <chrono>
 #include <cstdio>
@@ -194,8 +195,7 @@ public:
   }
   // Mounts a tmpfs with the given options on the folder name, in a mount
   // namespace of this test's own; what stands in the way, or "".
-  std::string tmpfs(const std::string &name,
-                    const std::string &options) const {
+  std::string tmpfs(const std::string &name, const std::string &options) const {
     static const std::string why = privatemounts();
     if (!why.empty())
       return why;
@@ -272,6 +272,7 @@ struct Result {
 enum class Feed {
   none,     // standard input is /dev/null
   pipe,     // a pipe fed in small pieces
+  fullpipe, // a pipe that holds all the bytes before the tool starts
   terminal, // a pseudo-terminal with the bytes typed into it
 };
 
@@ -289,22 +290,27 @@ using Clock = std::chrono::steady_clock;
 
 bool timeleft(Clock::time_point deadline) { return Clock::now() < deadline; }
 
-// Writes bytes to fd in pieces of at most 1000, until the deadline.
-void feed(int fd, const Bytes &bytes, Clock::time_point deadline) {
+// Writes bytes to fd until the deadline, slowly in pieces of at most 1000
+// or at once.
+void feed(int fd, const Bytes &bytes, Clock::time_point deadline,
+          bool slowly = true) {
   fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
   std::size_t at = 0;
   while (at < bytes.size() && timeleft(deadline)) {
     struct pollfd ready = {fd, POLLOUT, 0};
     if (poll(&ready, 1, 10) <= 0)
       continue;
-    const std::size_t piece = std::min<std::size_t>(1000, bytes.size() - at);
+    const std::size_t piece =
+        slowly ? std::min<std::size_t>(1000, bytes.size() - at)
+               : bytes.size() - at;
     const ssize_t wrote = write(fd, bytes.data() + at, piece);
     if (wrote < 0 && errno == EAGAIN)
       continue;
     if (wrote <= 0)
       break;
     at += static_cast<std::size_t>(wrote);
-    std::this_thread::sleep_for(std::chrono::microseconds(200));
+    if (slowly)
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
   }
 }
 
@@ -337,8 +343,17 @@ Result run(const Folder &folder, const std::vector<std::string> &args,
   // A tool that stops reading early must not end this process.
   signal(SIGPIPE, SIG_IGN);
   int feedpipe[2] = {-1, -1};
-  if (input.feed == Feed::pipe && pipe(feedpipe) != 0)
+  const bool piped = input.feed == Feed::pipe || input.feed == Feed::fullpipe;
+  if (piped && pipe(feedpipe) != 0)
     return {};
+  if (input.feed == Feed::fullpipe) {
+    if (fcntl(feedpipe[1], F_SETPIPE_SZ, static_cast<int>(input.bytes.size())) <
+        0)
+      return {};
+    feed(feedpipe[1], input.bytes, deadline, false);
+    close(feedpipe[1]);
+    feedpipe[1] = -1;
+  }
   int tty = -1;
   if (input.feed == Feed::terminal) {
     const auto [control, path] = terminal();
@@ -354,7 +369,7 @@ Result run(const Folder &folder, const std::vector<std::string> &args,
   const pid_t child = fork();
   if (child == 0) {
     setpgid(0, 0);
-    const int in = input.feed == Feed::pipe       ? feedpipe[0]
+    const int in = piped                          ? feedpipe[0]
                    : input.feed == Feed::terminal ? tty
                                                   : open("/dev/null", O_RDONLY);
     const int out = open(outpath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -371,8 +386,9 @@ Result run(const Folder &folder, const std::vector<std::string> &args,
     _exit(127);
   }
   setpgid(child, child);
-  if (input.feed == Feed::pipe) {
+  if (piped)
     close(feedpipe[0]);
+  if (input.feed == Feed::pipe) {
     feed(feedpipe[1], input.bytes, deadline);
     if (!input.keepopen)
       close(feedpipe[1]);
@@ -445,7 +461,7 @@ Tree merged(Tree a, const Tree &b) {
 const std::string posix_devices = "uses POSIX device files";
 
 // Sets up a tmpfs at name, or skips the case with the reason it can't.
-#define TMPFS_OR_SKIP(folder, name, options)                                  \
+#define TMPFS_OR_SKIP(folder, name, options)                                   \
   do {                                                                         \
     const std::string why = (folder).tmpfs(name, options);                     \
     if (!why.empty())                                                          \
@@ -483,17 +499,23 @@ std::vector<Case> namecases() {
       {"prefix_case_kept", "gAmE.DSK", "gAmE", "gAmE"},
       {"prefix_with_space", "a b c", "a b ", "a b "},
       {"prefix_with_dot", "x.dsk", "x.ds", "x.ds"},
-      {"prefix_high_bytes", "\xC3\xA9t\xC3\xA9", "\xC3\xA9t\xC3",
-       "\xC3\xA9t"},
+      {"prefix_high_bytes", "\xC3\xA9t\xC3\xA9", "\xC3\xA9t\xC3", "\xC3\xA9t"},
       {"prefix_cuts_character", "ab\xE2\x82\xAC", "ab\xE2\x82", "ab"},
-      {"prefix_latin_accent", "\xC3\x84" "bcd", "\xC3\x84" "bc",
-       "\xC3\x84" "bc"},
+      {"prefix_latin_accent",
+       "\xC3\x84"
+       "bcd",
+       "\xC3\x84"
+       "bc",
+       "\xC3\x84"
+       "bc"},
       {"prefix_japanese", "\xE3\x82\xB2\xE3\x83\xBC\xE3\x83\xA0",
        "\xE3\x82\xB2\xE3", "\xE3\x82\xB2"},
       {"prefix_double_byte_character_fourth", "abc\xE8\xA1\xA8", "abc\xE8",
        "abc"},
-      {"prefix_emoji", "\xF0\x9F\x8E\xAE" "x", "\xF0\x9F\x8E\xAE",
-       "\xF0\x9F\x8E\xAE"},
+      {"prefix_emoji",
+       "\xF0\x9F\x8E\xAE"
+       "x",
+       "\xF0\x9F\x8E\xAE", "\xF0\x9F\x8E\xAE"},
       {"prefix_long_argument", std::string(20000, 'L'), "LLLL", "LLLL"},
   };
   std::vector<Case> cases;
@@ -510,15 +532,15 @@ std::vector<Case> namecases() {
            {"image_named_in_japanese",
             "\xE3\x82\xB2\xE3\x83\xBC\xE3\x83\xA0.dsk"},
            {"image_named_with_emoji", "\xF0\x9F\x8E\xAE disk.dsk"},
-           {"image_named_with_accent", "Sp\xC3\xAF" "el.dsk"}})
-    cases.push_back({name,
-                     [dskfile = dskfile](const Folder &f) {
-                       f.put(dskfile, game);
-                     },
-                     {dskfile, "GAME"},
-                     0,
-                     "",
-                     tracks(game, "GAME")});
+           {"image_named_with_accent", "Sp\xC3\xAF"
+                                       "el.dsk"}})
+    cases.push_back(
+        {name,
+         [dskfile = dskfile](const Folder &f) { f.put(dskfile, game); },
+         {dskfile, "GAME"},
+         0,
+         "",
+         tracks(game, "GAME")});
   return cases;
 }
 
@@ -645,7 +667,8 @@ std::vector<Case> splitfilecases() {
        {"GAME.DSK", "f/G"},
        1,
        "trakcut: Can't write spltfile 'f/G05.p6'\n",
-       merged(tracks(game, "f/G", 0, 5), {{"f", "dir"}, {"f/G05.p6", file("")}})},
+       merged(tracks(game, "f/G", 0, 5),
+              {{"f", "dir"}, {"f/G05.p6", file("")}})},
       // NUL is a device name on Windows, whatever follows its dot.
       {"prefix_device_name",
        withgame,
@@ -813,10 +836,15 @@ std::vector<Case> guardcases() {
       // Windows cuts the prefix to whole characters, so the name the image
       // has is one of the split file names there.
       {"guard_japanese_name",
-       gameat("\xE3\x82\xB2" "07.p6"),
-       {"\xE3\x82\xB2" "07.p6", "\xE3\x82\xB2\xE3\x83\xBC\xE3\x83\xA0"},
+       gameat("\xE3\x82\xB2"
+              "07.p6"),
+       {"\xE3\x82\xB2"
+        "07.p6",
+        "\xE3\x82\xB2\xE3\x83\xBC\xE3\x83\xA0"},
        windows ? 1 : 0,
-       windows ? refused("\xE3\x82\xB2" "07.p6") : "",
+       windows ? refused("\xE3\x82\xB2"
+                         "07.p6")
+               : "",
        windows ? Tree{} : tracks(game, "\xE3\x82\xB2\xE3")},
       {"guard_hard_link_japanese_name",
        [](const Folder &f) {
@@ -880,8 +908,8 @@ TEST_P(Trakcut, Run) {
 
   const Result result = run(folder, c.args, c.input);
 
-  ASSERT_FALSE(result.hung) << "hung: killed after " << timelimit.count()
-                             << " s";
+  ASSERT_FALSE(result.hung)
+      << "hung: killed after " << timelimit.count() << " s";
   EXPECT_EQ(result.status, c.status);
   EXPECT_EQ(result.err, lines(c.err));
   EXPECT_EQ(result.out, "");
@@ -904,5 +932,302 @@ TEST(Trakcut, ConcatenationIsImage) {
   }
   EXPECT_TRUE(joined == game);
 }
+
+// A new split file gets 0666 less the umask; an existing one keeps its mode.
+TEST(Trakcut, SplitFileModes) {
+  if (windows) {
+    GTEST_SKIP() << "Windows has no POSIX file modes";
+  }
+  Folder folder;
+  withgame(folder);
+  folder.put("GAME03.p6", "old");
+  ASSERT_EQ(chmod((folder.work() / "GAME03.p6").c_str(), 0604), 0);
+  const mode_t mask = umask(027);
+  const Result r = run(folder, {"GAME.DSK", "GAME"});
+  umask(mask);
+  ASSERT_EQ(r.status, 0) << r.err;
+  auto mode = [&](const std::string &name) {
+    struct stat st;
+    return stat((folder.work() / name).c_str(), &st) == 0 ? st.st_mode & 07777
+                                                          : 0u;
+  };
+  EXPECT_EQ(mode("GAME03.p6"), 0604u);
+  EXPECT_EQ(mode("GAME00.p6"), 0640u);
+  EXPECT_EQ(mode("GAME34.p6"), 0640u);
+}
+
+// The fault sweep: the tool runs once under strace to list its file-system
+// calls, then once for each call with that call failing. Whatever fails, the
+// run ends in one of two ways: exit 0, silent, the 35 files byte-exact; or
+// exit 1 with one message, the split files before the one it names written,
+// none after it touched, the image unchanged. Never a signal or a hang.
+
+struct Call {
+  std::string syscall;
+  int nth = 0;          // 1 for the first call of its syscall
+  std::string file;     // the file it works on, as the tool named it
+  bool upfront = false; // a check of a split file name before any is opened
+  bool loader = false;  // made before main, before the image is opened
+};
+
+// One line of strace's output: the call, its arguments and its result.
+const std::regex traceline(R"re(^(\w+)\((.*)\)\s+= (-?\d+|\?))re");
+const std::regex quotedpath(R"re(^(?:AT_FDCWD, )?"((?:[^"\\]|\\.)*)")re");
+const std::regex firstfd(R"re(^(\d+)(,|$))re");
+
+bool issplitname(const std::string &name, const std::string &prefix) {
+  return name.size() == prefix.size() + 5 && name.rfind(prefix, 0) == 0 &&
+         name.compare(name.size() - 3, 3, ".p6") == 0;
+}
+
+std::vector<Call> listcalls(const std::string &trace,
+                            const std::string &dskfile,
+                            const std::string &prefix) {
+  std::vector<Call> calls;
+  std::map<std::string, int> counts;
+  std::map<std::string, std::string> fds;
+  bool splitopened = false;
+  bool inmain = false;
+  std::istringstream lines(trace);
+  for (std::string line; std::getline(lines, line);) {
+    std::smatch m;
+    if (!std::regex_search(line, m, traceline) || m[1] == "execve")
+      continue;
+    Call call;
+    call.syscall = m[1];
+    call.nth = ++counts[m[1]];
+    const std::string args = m[2];
+    std::smatch a;
+    if (std::regex_search(args, a, quotedpath) && a[1] != "")
+      call.file = a[1];
+    else if (call.syscall != "mmap" && std::regex_search(args, a, firstfd))
+      call.file = a[1] == "2" ? "<stderr>" : fds[a[1]];
+    if (call.syscall == "openat" && m[3] != "?" && std::stoi(m[3]) >= 0)
+      fds[m[3]] = call.file;
+    if (call.syscall == "openat" && issplitname(call.file, prefix))
+      splitopened = true;
+    inmain = inmain || call.file == dskfile;
+    call.loader = !inmain;
+    call.upfront = !splitopened && call.syscall == "newfstatat" &&
+                   args.rfind("AT_FDCWD", 0) == 0 &&
+                   issplitname(call.file, prefix);
+    calls.push_back(call);
+  }
+  return calls;
+}
+
+// The errors to inject into a call.
+std::vector<std::string> faults(const Call &call) {
+  std::vector<std::string> errors = {"EIO"};
+  if (call.syscall == "openat")
+    errors.push_back("EACCES");
+  if (call.syscall == "write")
+    errors.push_back("ENOSPC");
+  if (call.upfront)
+    errors.push_back("ENOENT"); // the name vanishes, or a race makes it seem so
+  return errors;
+}
+
+// The message that this fault must give, where the call tells: "" where any
+// outcome within the rules will do.
+std::string mustsay(const Call &call, const std::string &error,
+                    const std::string &dskfile, const std::string &prefix) {
+  const std::string &s = call.syscall;
+  if (call.file == dskfile) {
+    if (s == "openat" || s == "newfstatat")
+      return "trakcut: Can't open dskfile '" + dskfile + "'\n";
+    if (s == "read" || s == "close")
+      return "trakcut: Can't read dskfile '" + dskfile + "'\n";
+  } else if (issplitname(call.file, prefix)) {
+    const std::string open =
+        "trakcut: Can't open spltfile '" + call.file + "'\n";
+    if (call.upfront)
+      return error == "ENOENT" ? "" : open;
+    if (s == "openat" || s == "newfstatat")
+      return open;
+    if (s == "write" || s == "ftruncate" || s == "close")
+      return "trakcut: Can't write spltfile '" + call.file + "'\n";
+  }
+  return "";
+}
+
+struct Sweep {
+  std::string name;
+  std::function<void(const Folder &)> setup;
+  std::string dskfile;
+  Bytes image;
+  Input input;
+};
+
+std::ostream &operator<<(std::ostream &os, const Sweep &s) {
+  return os << s.name;
+}
+
+const std::regex message(
+    R"(^trakcut: (Can't open dskfile|Can't read dskfile|Can't overwrite dskfile with spltfile|Can't open spltfile|Can't write spltfile) '([^']*)'\n$)");
+
+std::string splitname(const std::string &prefix, int n) {
+  char number[4];
+  std::snprintf(number, sizeof number, "%02d", n);
+  return prefix + number + ".p6";
+}
+
+// What breaks the rules in a run that ended as result, or "".
+std::string check(const Result &r, const Tree &before, const Tree &after,
+                  const Tree &success, const std::string &prefix) {
+  if (r.hung)
+    return "hung";
+  if (r.status < 0)
+    return "ended by a signal";
+  if (!r.out.empty())
+    return "wrote to standard output";
+  if (r.status == 0)
+    return !r.err.empty()     ? "exit 0 with a message: " + r.err
+           : after != success ? "exit 0, files:\n" + difference(success, after)
+                              : "";
+  std::smatch m;
+  if (r.status != 1 || !std::regex_match(r.err, m, message))
+    return "exit " + std::to_string(r.status) + " with " + r.err;
+  // Split files before `first` are written, those after `last` untouched.
+  int first = 0, last = trackcount;
+  if (m[1].str().find("spltfile") != std::string::npos) {
+    for (int n = 0; n < trackcount; ++n)
+      if (splitname(prefix, n) == m[2].str())
+        first = n, last = n;
+    if (last == trackcount)
+      return "names a file that is no split file: " + r.err;
+  } else {
+    while (first < trackcount) {
+      const std::string name = splitname(prefix, first);
+      const auto got = after.find(name);
+      if (got == after.end() || got->second != success.at(name))
+        break;
+      ++first;
+    }
+    last = first;
+  }
+  Tree want = before;
+  for (int n = 0; n < first; ++n)
+    want[splitname(prefix, n)] = success.at(splitname(prefix, n));
+  Tree seen = after;
+  if (last < trackcount) {
+    const std::string named = splitname(prefix, last);
+    want.erase(named);
+    seen.erase(named);
+  }
+  const std::string wrong = difference(want, seen);
+  // A name refused before anything is written leaves every file as it was.
+  const bool refused = m[1] == "Can't open spltfile" ||
+                       m[1] == "Can't overwrite dskfile with spltfile";
+  if (wrong.empty() || (refused && after == before))
+    return "";
+  return "files after " + r.err + wrong;
+}
+
+class FaultSweep : public ::testing::TestWithParam<Sweep> {};
+
+TEST_P(FaultSweep, EveryCallFails) {
+  const Sweep &sweep = GetParam();
+  if (windows) {
+    GTEST_SKIP() << "strace traces Linux system calls";
+  }
+  if (toolcommand().size() > 1) {
+    GTEST_SKIP() << "the tool runs through an emulator, whose calls strace "
+                    "would see";
+  }
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the sanitizer runtime makes calls of its own";
+#endif
+  if (std::system("strace -V >/dev/null 2>&1") != 0) {
+    GTEST_SKIP() << "strace is not installed (Debian: apt-get install strace)";
+  }
+  const std::string prefix = "GAME";
+  const std::vector<std::string> args = {sweep.dskfile, prefix};
+
+  Folder listing;
+  if (sweep.setup)
+    sweep.setup(listing);
+  const std::string tracefile = (listing.root() / "trace").string();
+  const Result plain =
+      run(listing, args, sweep.input,
+          {"strace", "-qq", "-o", tracefile, "-e", "trace=%file,%desc"});
+  ASSERT_FALSE(plain.hung);
+  const std::vector<Call> calls =
+      listcalls(readfile(tracefile), sweep.dskfile, prefix);
+  ASSERT_TRUE(
+      std::any_of(calls.begin(), calls.end(),
+                  [&](const Call &c) { return c.file == sweep.dskfile; }))
+      << "no call opened the image:\n"
+      << readfile(tracefile);
+
+  int runs = 0, loader = 0;
+  for (const Call &call : calls) {
+    for (const std::string &error : faults(call)) {
+      Folder folder;
+      if (sweep.setup)
+        sweep.setup(folder);
+      const Tree before = snapshot(folder.work());
+      const Result r = run(folder, args, sweep.input,
+                           {"strace", "-qq", "-o", "/dev/null", "-e",
+                            "trace=" + call.syscall, "-e",
+                            "inject=" + call.syscall + ":error=" + error +
+                                ":when=" + std::to_string(call.nth)});
+      const Tree after = snapshot(folder.work());
+      ++runs;
+      const std::string what = call.syscall + " #" + std::to_string(call.nth) +
+                               " (" + call.file + ") failing with " + error;
+      // A fault that stops the dynamic loader before main is its own: it
+      // prints its own error, or crashes, and has touched no file.
+      if (call.loader && r.status != 0 && !r.hung &&
+          !std::regex_match(r.err, message)) {
+        ++loader;
+        EXPECT_EQ(difference(before, after), "") << what;
+        continue;
+      }
+      // The message itself can't be written: the status still tells.
+      if (call.file == "<stderr>") {
+        EXPECT_EQ(r.status, 1) << what;
+        EXPECT_EQ(r.err, "") << what;
+        continue;
+      }
+      const Tree success = merged(before, tracks(sweep.image, prefix));
+      EXPECT_EQ(check(r, before, after, success, prefix), "") << what;
+      const std::string said = mustsay(call, error, sweep.dskfile, prefix);
+      if (!said.empty()) {
+        EXPECT_EQ(r.err, said) << what;
+      }
+      if (call.upfront && error != "ENOENT" && r.status == 1) {
+        EXPECT_EQ(difference(before, after), "")
+            << what << ": refused up front, yet files changed";
+      }
+    }
+  }
+  std::printf("%d faulty runs over %zu calls, %d stopped before main\n", runs,
+              calls.size(), loader);
+}
+
+std::vector<Sweep> sweeps() {
+  // Tracks 10 to 14 left longer by an older run, 15 to 19 shorter.
+  auto leftovers = [](const Folder &f) {
+    withgame(f);
+    for (int n = 10; n < 20; ++n)
+      f.put(splitname("GAME", n), Bytes(n < 15 ? 5000 : 100, 'S'));
+  };
+  return {
+      {"image_file", leftovers, "GAME.DSK", game, {}},
+      {"piped_image", {}, "/dev/stdin", game, {Feed::fullpipe, game}},
+      {"hard_link_to_image",
+       [](const Folder &f) {
+         withgame(f);
+         f.hardlink("GAME.DSK", "GAME05.p6");
+       },
+       "GAME.DSK",
+       game,
+       {}},
+  };
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, FaultSweep, ::testing::ValuesIn(sweeps()),
+                         [](const auto &info) { return info.param.name; });
 
 } // namespace
