@@ -16,6 +16,7 @@
 #include <cwchar>
 
 // The C runtime's own wide command-line parser, the one a wmain start-up uses.
+// NOLINTNEXTLINE(bugprone-reserved-identifier): the runtime's name for it
 extern "C" int __wgetmainargs(int *argc, wchar_t ***argv, wchar_t ***env,
                               int expandwildcards, int *startinfo);
 
@@ -26,6 +27,7 @@ namespace {
 constexpr DWORD shareall =
     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
+// NOLINTNEXTLINE(performance-no-int-to-ptr): a handle crosses as an integer
 HANDLE handleof(file f) { return reinterpret_cast<HANDLE>(f); }
 file fileof(HANDLE h) { return reinterpret_cast<file>(h); }
 

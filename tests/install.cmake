@@ -1,4 +1,6 @@
-# cmake -DBUILD=dir -DPREFIX=dir -DFILES=a|b -P install.cmake
+# cmake -DBUILD=dir -DPREFIX=dir -DFILES=a|b -DMANUAL=man1/x.1.gz -P install.cmake
+# Installs the build under a fresh prefix, checks that every file is there
+# and that the gzipped man page renders without a warning.
 file(REMOVE_RECURSE ${PREFIX})
 execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD} --prefix ${PREFIX}
   RESULT_VARIABLE status)
@@ -11,3 +13,13 @@ foreach(name ${files})
     message(FATAL_ERROR "not installed: ${name}")
   endif()
 endforeach()
+
+find_program(GZIP gzip REQUIRED)
+find_program(GROFF groff REQUIRED)
+execute_process(COMMAND ${GZIP} -dc ${PREFIX}/${MANUAL}
+  COMMAND ${GROFF} -man -ww -z
+  RESULTS_VARIABLE statuses OUTPUT_VARIABLE out ERROR_VARIABLE warnings)
+if(NOT statuses STREQUAL "0;0" OR NOT "${out}${warnings}" STREQUAL "")
+  message(FATAL_ERROR "${MANUAL} does not render cleanly (${statuses}):\n"
+    "${out}${warnings}")
+endif()

@@ -1,0 +1,27 @@
+# cmake -DBUILD=dir -DOUT=dir -DCOMPILER=id -P package.cmake
+# Builds the Debian package and fails on any lintian error or warning.
+if(NOT COMPILER STREQUAL "GNU")
+  # Clang fortifies memcpy but not the printf family, which lintian flags.
+  message("package test skipped: Debian builds the package with GCC, "
+    "not ${COMPILER}")
+  return()
+endif()
+find_program(LINTIAN lintian)
+find_program(DPKG_DEB dpkg-deb)
+if(NOT LINTIAN OR NOT DPKG_DEB)
+  message("package test skipped: install lintian and dpkg-dev")
+  return()
+endif()
+file(REMOVE_RECURSE ${OUT})
+execute_process(COMMAND cpack -G DEB -B ${OUT}
+  WORKING_DIRECTORY ${BUILD} RESULT_VARIABLE status OUTPUT_QUIET)
+file(GLOB debs ${OUT}/*.deb)
+if(NOT status EQUAL 0 OR NOT debs)
+  message(FATAL_ERROR "cpack -G DEB failed: ${status}")
+endif()
+execute_process(COMMAND ${LINTIAN} -I -E --pedantic ${debs}
+  OUTPUT_VARIABLE tags ERROR_QUIET)
+message("${tags}")
+if(tags MATCHES "(^|\n)[EW]: " OR tags MATCHES "hardening-no-")
+  message(FATAL_ERROR "lintian finds errors or warnings in the package")
+endif()
