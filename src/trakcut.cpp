@@ -97,8 +97,8 @@ platform::file opensplit(const char *name, bool absent,
                          const platform::fileinfo &image,
                          std::uint64_t &oldsize) {
   oldsize = 0;
-  bool exists = !absent;
   if (absent) {
+    bool exists = false;
     const platform::file split = platform::createsplit(name, exists);
     if (split != platform::nofile)
       return split;

@@ -1,5 +1,10 @@
-# cmake -DBUILD=dir -DOUT=dir -DCOMPILER=id -P package.cmake
+# cmake -DBUILD=dir -DOUT=dir -DCOMPILER=id -DBUILDTYPE=type -P package.cmake
 # Builds the Debian package and fails on any lintian error or warning.
+if(BUILDTYPE STREQUAL "Debug")
+  message("package test skipped: a Debug build, unoptimised and unfortified, "
+    "is not what a distribution ships")
+  return()
+endif()
 if(NOT COMPILER STREQUAL "GNU")
   # Clang fortifies memcpy but not the printf family, which lintian flags.
   message("package test skipped: Debian builds the package with GCC, "

@@ -200,11 +200,7 @@ public:
     if (!why.empty())
       return why;
     dir(name);
-    const std::string at = (work() / name).string();
-    if (mount("none", at.c_str(), "tmpfs", 0, options.c_str()) != 0)
-      return "can't mount a tmpfs: " + std::string(std::strerror(errno));
-    mounts_.push_back(at);
-    return "";
+    return mounttmpfs((work() / name).string(), options, mounts_);
   }
 
 private:
@@ -226,13 +222,29 @@ private:
     } else if (unshare(CLONE_NEWNS) != 0) {
       return "no mount namespaces: " + std::string(std::strerror(errno));
     }
-    if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
-      return "can't make mounts private: " + std::string(std::strerror(errno));
     return hidewineserver();
+  }
+  // Mounts a tmpfs at path, once the mount that holds path no longer
+  // passes new mounts on to other namespaces.
+  static std::string mounttmpfs(const std::string &path,
+                                const std::string &options,
+                                std::vector<std::string> &mounted) {
+    fs::path holder = path;
+    while (mount(nullptr, holder.c_str(), nullptr, MS_REC | MS_PRIVATE,
+                 nullptr) != 0) {
+      if (errno != EINVAL || holder == holder.root_path())
+        return "can't make mounts private: " +
+               std::string(std::strerror(errno));
+      holder = holder.parent_path();
+    }
+    if (mount("none", path.c_str(), "tmpfs", 0, options.c_str()) != 0)
+      return "can't mount a tmpfs: " + std::string(std::strerror(errno));
+    mounted.push_back(path);
+    return "";
   }
   // Wine's server opens files for the programs it serves: one running
   // outside this namespace would not see its mounts. Hiding its socket
-  // folder makes the run start a server of its own in here.
+  // directory makes the run start a server of its own in here.
   static std::string hidewineserver() {
     std::string prefix;
     for (const auto &word : toolcommand())
@@ -240,7 +252,7 @@ private:
         prefix = word.substr(11);
     if (prefix.empty())
       return "";
-    // Debian's Wine records its socket folder, under TMPDIR, in the prefix.
+    // Debian's Wine records its socket directory, under TMPDIR, in the prefix.
     std::vector<std::string> folders = {"/tmp/.wine-" +
                                         std::to_string(geteuid())};
     const char *tmp = std::getenv("TMPDIR");
@@ -250,11 +262,13 @@ private:
     if (!recorded.empty())
       folders.push_back(std::string(tmp != nullptr ? tmp : "/tmp") + "/" +
                         recorded);
+    std::vector<std::string> mounted; // for the life of the process
     for (const auto &folder : folders)
-      if (fs::is_directory(folder) &&
-          mount("none", folder.c_str(), "tmpfs", 0, "mode=0700") != 0)
-        return "can't hide the Wine server: " +
-               std::string(std::strerror(errno));
+      if (fs::is_directory(folder)) {
+        const std::string why = mounttmpfs(folder, "mode=0700", mounted);
+        if (!why.empty())
+          return "can't hide the Wine server: " + why;
+      }
     return "";
   }
 
