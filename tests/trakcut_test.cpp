@@ -294,7 +294,8 @@ struct Input {
   Feed feed = Feed::none;
   Bytes bytes;
   rlim_t filesizelimit = RLIM_INFINITY;
-  bool keepopen = false; // the pipe stays open until the tool has ended
+  bool keepopen = false;    // the pipe stays open until the tool has ended
+  bool errterminal = false; // standard error is a pseudo-terminal
 };
 
 // How long a run may take before it counts as hung and is killed.
@@ -338,6 +339,26 @@ std::pair<int, std::string> terminal() {
   return {control, path};
 }
 
+// The text a terminal was given, as a person would read it: without the
+// carriage returns and the cursor controls that a console adds.
+std::string shown(int control) {
+  fcntl(control, F_SETFL, fcntl(control, F_GETFL) | O_NONBLOCK);
+  std::string text;
+  char block[4096];
+  for (int quiet = 0; quiet < 20;) {
+    const ssize_t n = read(control, block, sizeof block);
+    if (n > 0) {
+      text.append(block, static_cast<std::size_t>(n));
+      quiet = 0;
+    } else {
+      ++quiet;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+  }
+  static const std::regex controls("\x1b\\[[0-9;?]*[A-Za-z]|\r");
+  return std::regex_replace(text, controls, "");
+}
+
 // Runs the tool, after the words of wrapper, in the folder's work/ directory.
 Result run(const Folder &folder, const std::vector<std::string> &args,
            const Input &input = {},
@@ -379,6 +400,14 @@ Result run(const Folder &folder, const std::vector<std::string> &args,
     tcsetattr(tty, TCSANOW, &mode);
     feedpipe[1] = control;
   }
+  int errcontrol = -1, errtty = -1;
+  if (input.errterminal) {
+    const auto [control, path] = terminal();
+    errcontrol = control;
+    errtty = control < 0 ? -1 : open(path.c_str(), O_RDWR | O_NOCTTY);
+    if (errtty < 0)
+      return {};
+  }
   std::fflush(nullptr);
   const pid_t child = fork();
   if (child == 0) {
@@ -387,7 +416,9 @@ Result run(const Folder &folder, const std::vector<std::string> &args,
                    : input.feed == Feed::terminal ? tty
                                                   : open("/dev/null", O_RDONLY);
     const int out = open(outpath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    const int err = open(errpath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int err =
+        errtty >= 0 ? errtty
+                    : open(errpath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (in < 0 || out < 0 || err < 0 || dup2(in, 0) < 0 || dup2(out, 1) < 0 ||
         dup2(err, 2) < 0 || chdir(folder.work().c_str()) != 0)
       _exit(126);
@@ -429,7 +460,11 @@ Result run(const Folder &folder, const std::vector<std::string> &args,
   if (tty >= 0)
     close(tty);
   result.out = readfile(outpath);
-  result.err = readfile(errpath);
+  result.err = errtty >= 0 ? shown(errcontrol) : readfile(errpath);
+  if (errtty >= 0) {
+    close(errtty);
+    close(errcontrol);
+  }
   return result;
 }
 
@@ -589,6 +624,17 @@ std::vector<Case> arguments() {
        "trakcut: Can't open dskfile "
        "'\xE3\x82\xB2\xE3\x83\xBC\xE3\x83\xA0\xE7\x84\xA1\xE3\x81\x97.dsk'\n",
        {}},
+      // A console shows the name as typed, whatever the code page.
+      {"message_on_terminal",
+       {},
+       {"\xE3\x82\xB2\xE3\x83\xBC\xE3\x83\xA0\xE7\x84\xA1\xE3\x81\x97.dsk",
+        "GAME"},
+       1,
+       "trakcut: Can't open dskfile "
+       "'\xE3\x82\xB2\xE3\x83\xBC\xE3\x83\xA0\xE7\x84\xA1\xE3\x81\x97.dsk'\n",
+       {},
+       "",
+       {Feed::none, {}, RLIM_INFINITY, false, true}},
       {"image_is_directory",
        [](const Folder &f) { f.dir("disk"); },
        {"disk", "GAME"},
@@ -925,7 +971,7 @@ TEST_P(Trakcut, Run) {
   ASSERT_FALSE(result.hung)
       << "hung: killed after " << timelimit.count() << " s";
   EXPECT_EQ(result.status, c.status);
-  EXPECT_EQ(result.err, lines(c.err));
+  EXPECT_EQ(result.err, c.input.errterminal ? c.err : lines(c.err));
   EXPECT_EQ(result.out, "");
   EXPECT_EQ(difference(merged(before, c.made), snapshot(folder.work())), "");
 }
