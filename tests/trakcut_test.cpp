@@ -80,6 +80,13 @@ Bytes image(std::size_t size, unsigned seed = 1) {
 
 std::string file(const Bytes &bytes) { return "file:" + bytes; }
 
+// The name of split file n.
+std::string splitname(const std::string &prefix, int n) {
+  char number[12];
+  std::snprintf(number, sizeof number, "%02d", n);
+  return prefix + number + ".p6";
+}
+
 // The split files that a run over image makes, tracks first to last - 1.
 Tree tracks(const Bytes &img, const std::string &prefix, int first = 0,
             int last = trackcount) {
@@ -90,9 +97,7 @@ Tree tracks(const Bytes &img, const std::string &prefix, int first = 0,
     if (at < img.size())
       track.replace(0, std::min(tracksize, img.size() - at), img, at,
                     tracksize);
-    char number[12];
-    std::snprintf(number, sizeof number, "%02d", n);
-    made[prefix + number + ".p6"] = file(track);
+    made[splitname(prefix, n)] = file(track);
   }
   return made;
 }
@@ -482,6 +487,11 @@ Bytes lines(const std::string &text) {
 }
 
 const Bytes game = image(imagebytes);
+// Names in Japanese, as the UTF-8 bytes a Windows program's arguments and
+// a Linux file system hold: "ge", "geemu" and "geemu nashi.dsk" (no game).
+const std::string ge = "\xE3\x82\xB2";
+const std::string geemu = ge + "\xE3\x83\xBC\xE3\x83\xA0";
+const std::string nogame = geemu + "\xE7\x84\xA1\xE3\x81\x97.dsk";
 const std::string usage = "Usage: trakcut dskfile spltfile\n";
 
 struct Case {
@@ -557,8 +567,7 @@ std::vector<Case> namecases() {
        "bc",
        "\xC3\x84"
        "bc"},
-      {"prefix_japanese", "\xE3\x82\xB2\xE3\x83\xBC\xE3\x83\xA0",
-       "\xE3\x82\xB2\xE3", "\xE3\x82\xB2"},
+      {"prefix_japanese", geemu, ge + "\xE3", ge},
       {"prefix_double_byte_character_fourth", "abc\xE8\xA1\xA8", "abc\xE8",
        "abc"},
       {"prefix_emoji",
@@ -578,8 +587,7 @@ std::vector<Case> namecases() {
   // Images named in any script.
   for (const auto &[name, dskfile] :
        std::vector<std::pair<std::string, std::string>>{
-           {"image_named_in_japanese",
-            "\xE3\x82\xB2\xE3\x83\xBC\xE3\x83\xA0.dsk"},
+           {"image_named_in_japanese", geemu + ".dsk"},
            {"image_named_with_emoji", "\xF0\x9F\x8E\xAE disk.dsk"},
            {"image_named_with_accent", "Sp\xC3\xAF"
                                        "el.dsk"}})
@@ -618,20 +626,16 @@ std::vector<Case> arguments() {
        {}},
       {"missing_image_japanese_name",
        {},
-       {"\xE3\x82\xB2\xE3\x83\xBC\xE3\x83\xA0\xE7\x84\xA1\xE3\x81\x97.dsk",
-        "GAME"},
+       {nogame, "GAME"},
        1,
-       "trakcut: Can't open dskfile "
-       "'\xE3\x82\xB2\xE3\x83\xBC\xE3\x83\xA0\xE7\x84\xA1\xE3\x81\x97.dsk'\n",
+       "trakcut: Can't open dskfile '" + nogame + "'\n",
        {}},
       // A console shows the name as typed, whatever the code page.
       {"message_on_terminal",
        {},
-       {"\xE3\x82\xB2\xE3\x83\xBC\xE3\x83\xA0\xE7\x84\xA1\xE3\x81\x97.dsk",
-        "GAME"},
+       {nogame, "GAME"},
        1,
-       "trakcut: Can't open dskfile "
-       "'\xE3\x82\xB2\xE3\x83\xBC\xE3\x83\xA0\xE7\x84\xA1\xE3\x81\x97.dsk'\n",
+       "trakcut: Can't open dskfile '" + nogame + "'\n",
        {},
        "",
        {Feed::none, {}, RLIM_INFINITY, false, true}},
@@ -896,24 +900,19 @@ std::vector<Case> guardcases() {
       // Windows cuts the prefix to whole characters, so the name the image
       // has is one of the split file names there.
       {"guard_japanese_name",
-       gameat("\xE3\x82\xB2"
-              "07.p6"),
-       {"\xE3\x82\xB2"
-        "07.p6",
-        "\xE3\x82\xB2\xE3\x83\xBC\xE3\x83\xA0"},
+       gameat(ge + "07.p6"),
+       {ge + "07.p6", geemu},
        windows ? 1 : 0,
-       windows ? refused("\xE3\x82\xB2"
-                         "07.p6")
-               : "",
-       windows ? Tree{} : tracks(game, "\xE3\x82\xB2\xE3")},
+       windows ? refused(ge + "07.p6") : "",
+       windows ? Tree{} : tracks(game, ge + "\xE3")},
       {"guard_hard_link_japanese_name",
        [](const Folder &f) {
-         f.put("\xE3\x82\xB2.dsk", game);
-         f.hardlink("\xE3\x82\xB2.dsk", "\xE3\x82\xB2x30.p6");
+         f.put(ge + ".dsk", game);
+         f.hardlink(ge + ".dsk", ge + "x30.p6");
        },
-       {"\xE3\x82\xB2.dsk", "\xE3\x82\xB2x"},
+       {ge + ".dsk", ge + "x"},
        1,
-       refused("\xE3\x82\xB2x30.p6"),
+       refused(ge + "x30.p6"),
        {}},
       // Equal inode numbers on two file systems are two files.
       {"same_inode_other_file_system",
@@ -985,11 +984,8 @@ TEST(Trakcut, ConcatenationIsImage) {
   withgame(folder);
   ASSERT_EQ(run(folder, {"GAME.DSK", "GAME"}, {}).status, 0);
   Bytes joined;
-  for (int n = 0; n < trackcount; ++n) {
-    char name[16];
-    std::snprintf(name, sizeof name, "GAME%02d.p6", n);
-    joined += readfile(folder.work() / name);
-  }
+  for (int n = 0; n < trackcount; ++n)
+    joined += readfile(folder.work() / splitname("GAME", n));
   EXPECT_TRUE(joined == game);
 }
 
@@ -1125,12 +1121,6 @@ std::ostream &operator<<(std::ostream &os, const Sweep &s) {
 
 const std::regex message(
     R"(^trakcut: (Can't open dskfile|Can't read dskfile|Can't overwrite dskfile with spltfile|Can't open spltfile|Can't write spltfile) '([^']*)'\n$)");
-
-std::string splitname(const std::string &prefix, int n) {
-  char number[4];
-  std::snprintf(number, sizeof number, "%02d", n);
-  return prefix + number + ".p6";
-}
 
 // What breaks the rules in a run that ended as result, or "".
 std::string check(const Result &r, const Tree &before, const Tree &after,
