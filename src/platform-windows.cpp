@@ -31,6 +31,12 @@ constexpr DWORD shareall =
 HANDLE handleof(file f) { return reinterpret_cast<HANDLE>(f); }
 file fileof(HANDLE h) { return reinterpret_cast<file>(h); }
 
+// Whether units[i] and units[i + 1] are a surrogate pair: one character.
+bool pairat(const wchar_t *units, std::size_t i, std::size_t count) {
+  return units[i] >= 0xD800 && units[i] < 0xDC00 && i + 1 < count &&
+         units[i + 1] >= 0xDC00 && units[i + 1] < 0xE000;
+}
+
 // Bytes that the UTF-8 form of units[0..count) takes, without a terminator.
 std::size_t utf8size(const wchar_t *units, std::size_t count) {
   std::size_t size = 0;
@@ -40,8 +46,7 @@ std::size_t utf8size(const wchar_t *units, std::size_t count) {
       size += 1;
     else if (u < 0x800)
       size += 2;
-    else if (u >= 0xD800 && u < 0xDC00 && i + 1 < count &&
-             units[i + 1] >= 0xDC00 && units[i + 1] < 0xE000)
+    else if (pairat(units, i, count))
       size += 4, ++i;
     else
       size += 3;
@@ -57,8 +62,7 @@ char *toutf8(const wchar_t *units, std::size_t count) {
   unsigned char *at = reinterpret_cast<unsigned char *>(text);
   for (std::size_t i = 0; i < count; ++i) {
     unsigned long c = units[i];
-    if (c >= 0xD800 && c < 0xDC00 && i + 1 < count && units[i + 1] >= 0xDC00 &&
-        units[i + 1] < 0xE000)
+    if (pairat(units, i, count))
       c = 0x10000 + ((c - 0xD800) << 10) + (units[++i] - 0xDC00);
     if (c < 0x80) {
       *at++ = static_cast<unsigned char>(c);
