@@ -1,4 +1,5 @@
-# cmake -DBUILD=dir -DOUT=dir -DCOMPILER=id -DBUILDTYPE=type -P package.cmake
+# cmake -DBUILD=dir -DOUT=dir -DCPACK=cpack -DCOMPILER=id -DBUILDTYPE=type
+#   -P package.cmake
 # Builds the Debian package and fails on any lintian error or warning.
 if(BUILDTYPE STREQUAL "Debug")
   message("package test skipped: a Debug build, unoptimised and unfortified, "
@@ -18,7 +19,7 @@ if(NOT LINTIAN OR NOT DPKG_DEB)
   return()
 endif()
 file(REMOVE_RECURSE ${OUT})
-execute_process(COMMAND cpack -G DEB -B ${OUT}
+execute_process(COMMAND ${CPACK} -G DEB -B ${OUT}
   WORKING_DIRECTORY ${BUILD} RESULT_VARIABLE status OUTPUT_QUIET)
 file(GLOB debs ${OUT}/*.deb)
 if(NOT status EQUAL 0 OR NOT debs)
