@@ -33,7 +33,12 @@ char **start(int &, char *argv[]) {
   return argv;
 }
 
-void printerror(const char *text) { std::fprintf(stderr, "%s\n", text); }
+void printerror(const char *command, const char *what, const char *name) {
+  if (name == nullptr)
+    std::fprintf(stderr, "%s\n", what);
+  else
+    std::fprintf(stderr, "%s: %s '%s'\n", command, what, name);
+}
 
 file openimage(const char *path) { return ::open(path, O_RDONLY); }
 

@@ -138,6 +138,17 @@ file diskfile(HANDLE h) {
   return fileof(h);
 }
 
+// "<command>: <what> '<name>'" in newly allocated memory; null when out of
+// memory.
+char *messageline(const char *command, const char *what, const char *name) {
+  const std::size_t size =
+      std::strlen(command) + std::strlen(what) + std::strlen(name) + 6;
+  char *line = static_cast<char *>(std::malloc(size));
+  if (line != nullptr)
+    std::snprintf(line, size, "%s: %s '%s'", command, what, name);
+  return line;
+}
+
 } // namespace
 
 const bool characternames = true;
@@ -165,7 +176,9 @@ char **start(int &argc, char *argv[]) {
 }
 
 // A console shows UTF-16; a file or pipe gets the UTF-8 bytes.
-void printerror(const char *text) {
+void printerror(const char *command, const char *what, const char *name) {
+  char *line = name != nullptr ? messageline(command, what, name) : nullptr;
+  const char *text = line != nullptr ? line : what;
   const HANDLE console = GetStdHandle(STD_ERROR_HANDLE);
   DWORD mode;
   std::size_t count;
@@ -177,9 +190,10 @@ void printerror(const char *text) {
     WriteConsoleW(console, wide, static_cast<DWORD>(count), &written, nullptr);
     WriteConsoleW(console, L"\r\n", 2, &written, nullptr);
     std::free(wide);
-    return;
+  } else {
+    std::fprintf(stderr, "%s\n", text);
   }
-  std::fprintf(stderr, "%s\n", text);
+  std::free(line);
 }
 
 file openimage(const char *path) {

@@ -1,5 +1,6 @@
 // The file access trakcut needs, one implementation per platform:
-// platform-posix.cpp and platform-windows.cpp, chosen by the build.
+// platform-posix.cpp, platform-windows.cpp and platform-dos.cpp, chosen by
+// the build.
 //
 // Names are UTF-8 (on POSIX systems, bytes as the system gives them). Every
 // call reports failure by its result and never ends the process.
@@ -42,8 +43,9 @@ extern const bool characternames;
 // count in argc.
 char **start(int &argc, char *argv[]);
 
-// Writes one line of text, without its line end, to standard error.
-void printerror(const char *text);
+// Writes one line to standard error, with the platform's line end:
+// "<command>: <what> '<name>'", or what alone when name is null.
+void printerror(const char *command, const char *what, const char *name);
 
 file openimage(const char *path);
 

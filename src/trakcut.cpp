@@ -9,7 +9,6 @@
 #include "platform.h"
 
 #include <cstddef>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -31,17 +30,7 @@ static_assert(trackcount <= 100, "track numbers have two digits");
 // Prints "trakcut: <what> '<name>'", or the bare text when there is no name,
 // and ends the run with status 1.
 [[noreturn]] void fail(const char *what, const char *name = nullptr) {
-  if (name == nullptr) {
-    platform::printerror(what);
-  } else {
-    const int length =
-        std::snprintf(nullptr, 0, "%s: %s '%s'", command, what, name);
-    char *line =
-        length < 0 ? nullptr : static_cast<char *>(std::malloc(length + 1u));
-    if (line != nullptr)
-      std::snprintf(line, length + 1u, "%s: %s '%s'", command, what, name);
-    platform::printerror(line != nullptr ? line : what);
-  }
+  platform::printerror(command, what, name);
   std::exit(EXIT_FAILURE);
 }
 

@@ -47,6 +47,10 @@ constexpr std::size_t imagebytes = tracksize * trackcount;
 #define TRAKCUT_WINDOWS 0
 #endif
 constexpr bool windows = TRAKCUT_WINDOWS != 0;
+#ifndef TRAKCUT_DOS
+#define TRAKCUT_DOS 0
+#endif
+constexpr bool dos = TRAKCUT_DOS != 0;
 
 using Bytes = std::string;
 // A folder's contents: relative path -> "file:" + bytes, "link:" + target or
@@ -192,15 +196,24 @@ public:
   void dir(const std::string &name) const {
     fs::create_directories(work() / name);
   }
+  // DOS knows no links: under DOSBox a link on the host is another file.
   void symlink(const std::string &target, const std::string &name) const {
+    if (dos) {
+      GTEST_SKIP() << "DOS has no links";
+    }
     fs::create_symlink(target, work() / name);
   }
   void hardlink(const std::string &target, const std::string &name) const {
+    if (dos) {
+      GTEST_SKIP() << "DOS has no links";
+    }
     fs::create_hard_link(work() / target, work() / name);
   }
   // Mounts a tmpfs with the given options on the folder name, in a mount
   // namespace of this test's own; what stands in the way, or "".
   std::string tmpfs(const std::string &name, const std::string &options) const {
+    if (dos)
+      return "DOSBox reports free space of its own, not the host's";
     static const std::string why = privatemounts();
     if (!why.empty())
       return why;
@@ -299,8 +312,9 @@ struct Input {
   Feed feed = Feed::none;
   Bytes bytes;
   rlim_t filesizelimit = RLIM_INFINITY;
-  bool keepopen = false;    // the pipe stays open until the tool has ended
-  bool errterminal = false; // standard error is a pseudo-terminal
+  bool keepopen = false;     // the pipe stays open until the tool has ended
+  bool errterminal = false;  // standard error is a pseudo-terminal
+  bool unprivileged = false; // run as nobody where the suite runs as root
 };
 
 // How long a run may take before it counts as hung and is killed.
@@ -369,6 +383,17 @@ Result run(const Folder &folder, const std::vector<std::string> &args,
            const Input &input = {},
            const std::vector<std::string> &wrapper = {}) {
   std::vector<std::string> words = wrapper;
+  if (input.unprivileged && geteuid() == 0) {
+    // Root may write to any file, whatever its mode.
+    const std::vector<std::string> nobody = {"setpriv", "--reuid=65534",
+                                             "--regid=65534", "--clear-groups"};
+    words.insert(words.begin(), nobody.begin(), nobody.end());
+    fs::permissions(folder.root(),
+                    fs::perms::owner_all | fs::perms::group_read |
+                        fs::perms::group_exec | fs::perms::others_read |
+                        fs::perms::others_exec);
+    fs::permissions(folder.work(), fs::perms::all);
+  }
   const std::vector<std::string> tool = toolcommand();
   words.insert(words.end(), tool.begin(), tool.end());
   words.insert(words.end(), args.begin(), args.end());
@@ -475,7 +500,7 @@ Result run(const Folder &folder, const std::vector<std::string> &args,
 
 // The platform's line end for the tool's standard error.
 Bytes lines(const std::string &text) {
-  if (!windows)
+  if (!windows && !dos)
     return text;
   Bytes translated;
   for (char c : text) {
@@ -503,6 +528,7 @@ struct Case {
   Tree made = {};             // files the run adds or replaces
   std::string posixonly = {}; // why the case can't run against a Windows build
   Input input = {};
+  std::string notdos = {}; // why the case can't run under DOS
 };
 
 std::ostream &operator<<(std::ostream &os, const Case &c) {
@@ -733,13 +759,13 @@ std::vector<Case> splitfilecases() {
        "trakcut: Can't write spltfile 'f/G05.p6'\n",
        merged(tracks(game, "f/G", 0, 5),
               {{"f", "dir"}, {"f/G05.p6", file("")}})},
-      // NUL is a device name on Windows, whatever follows its dot.
+      // NUL is a device name on Windows and DOS, whatever follows its dot.
       {"prefix_device_name",
        withgame,
        {"GAME.DSK", "NUL."},
-       windows ? 1 : 0,
-       windows ? "trakcut: Can't open spltfile 'NUL.00.p6'\n" : "",
-       windows ? Tree{} : tracks(game, "NUL.")},
+       windows || dos ? 1 : 0,
+       windows || dos ? "trakcut: Can't open spltfile 'NUL.00.p6'\n" : "",
+       windows || dos ? Tree{} : tracks(game, "NUL.")},
       {"file_size_limit",
        withgame,
        {"GAME.DSK", "GAME"},
@@ -781,12 +807,13 @@ std::vector<Case> inputcases() {
        tracks(game, "P"),
        "reads /dev/stdin",
        {Feed::pipe, game, RLIM_INFINITY, true}},
+      // DOSBox's NUL reads as zeros, where DOS's is at its end at once.
       {"image_is_null_device",
        {},
-       {windows ? "NUL" : "/dev/null", "N"},
+       {windows || dos ? "NUL" : "/dev/null", "N"},
        0,
        "",
-       tracks("", "N")},
+       tracks(dos ? Bytes(imagebytes, '\0') : "", "N")},
       // A terminal gives more after its end of input: none of it is read.
       {"terminal_not_read_past_end",
        {},
@@ -822,14 +849,18 @@ std::vector<Case> inputcases() {
   };
 }
 
+// The message for a split file name that reaches the image.
+std::string refused(const std::string &name) {
+  return "trakcut: Can't overwrite dskfile with spltfile '" + name + "'\n";
+}
+
+// A setup that puts the image under name.
+std::function<void(const Folder &)> gameat(const std::string &name) {
+  return [name](const Folder &f) { f.put(name, game); };
+}
+
 // The image reached through one of its own split file names.
 std::vector<Case> guardcases() {
-  auto refused = [](const std::string &name) {
-    return "trakcut: Can't overwrite dskfile with spltfile '" + name + "'\n";
-  };
-  auto gameat = [](const std::string &name) {
-    return [name](const Folder &f) { f.put(name, game); };
-  };
   return {
       {"guard_same_name",
        gameat("GAME00.p6"),
@@ -935,6 +966,139 @@ std::vector<Case> guardcases() {
   };
 }
 
+// What only DOS has: its command-line quoting, backslashes, drive letters,
+// names in any case, and the read-only attribute.
+std::vector<Case> doscases() {
+  if (!dos)
+    return {};
+  Input nobody;
+  nobody.unprivileged = true;
+  return {
+      {"dos_quotes_dropped",
+       withgame,
+       {"\"GAME.DSK\"", "G\"AM\"E"},
+       0,
+       "",
+       tracks(game, "GAME")},
+      {"dos_quoted_empty_prefix",
+       withgame,
+       {"GAME.DSK", "\"\""},
+       0,
+       "",
+       tracks(game, "")},
+      {"dos_backslash_paths",
+       [](const Folder &f) {
+         f.dir("IN");
+         f.put("IN/GAME.DSK", game);
+         f.dir("D");
+       },
+       {"IN\\GAME.DSK", "D\\G"},
+       0,
+       "",
+       tracks(game, "D/G")},
+      {"dos_backslash_missing_folder",
+       withgame,
+       {"GAME.DSK", "NO\\G"},
+       1,
+       "trakcut: Can't open spltfile 'NO\\G00.p6'\n",
+       {}},
+      {"dos_guard_drive_and_full_path",
+       gameat("G03.P6"),
+       {"C:\\G03.P6", "G"},
+       1,
+       refused("G03.p6"),
+       {}},
+      {"dos_guard_lower_case_name",
+       gameat("G03.P6"),
+       {"g03.p6", "G"},
+       1,
+       refused("G03.p6"),
+       {}},
+      {"dos_guard_dot_dot",
+       [](const Folder &f) {
+         f.dir("SUB");
+         f.put("G03.P6", game);
+       },
+       {"SUB\\..\\G03.P6", "G"},
+       1,
+       refused("G03.p6"),
+       {}},
+      {"dos_lower_case_prefix_upper_case_files",
+       [](const Folder &f) {
+         withgame(f);
+         f.put("GAME00.P6", Bytes(10000, 'S'));
+         f.put("GAME20.P6", Bytes(10, 'S'));
+       },
+       {"game.dsk", "game"},
+       0,
+       "",
+       tracks(game, "GAME")},
+      {"dos_read_only_split_file",
+       [](const Folder &f) {
+         withgame(f);
+         f.put("G05.P6", "old");
+         fs::permissions(f.work() / "G05.P6", fs::perms::owner_read |
+                                                  fs::perms::group_read |
+                                                  fs::perms::others_read);
+       },
+       {"GAME.DSK", "G"},
+       1,
+       "trakcut: Can't open spltfile 'G05.p6'\n",
+       tracks(game, "G", 0, 5),
+       "",
+       nobody},
+  };
+}
+
+// Why a case can't run under DOS, or "": DOS takes a command tail of at
+// most 126 bytes and names of eight and three ASCII characters, no blanks.
+std::string dosobstacle(const Case &c) {
+  if (c.input.feed != Feed::none || c.input.errterminal)
+    return "DOS here reads no pipe and writes to no terminal";
+  std::size_t tail = 0;
+  for (const auto &arg : c.args) {
+    const bool quoted = arg.empty() || arg.find_first_of(" \t") != arg.npos;
+    tail += 1 + arg.size() + (quoted ? 2 : 0);
+    for (const unsigned char byte : arg)
+      if (byte >= 0x80)
+        return "DOS names are ASCII";
+  }
+  if (tail > 126)
+    return "the arguments are over DOS's 126-byte command tail";
+  std::vector<std::string> names;
+  if (!c.args.empty())
+    names.push_back(c.args[0]);
+  if (c.args.size() > 1)
+    names.push_back(splitname(c.args[1].substr(0, 4), 0));
+  // A name of eight and three, or a device's name, whatever follows it.
+  static const std::regex shortname(
+      R"re(^([A-Za-z]:)?(([^ .\\/]{1,8}(\.[^ .\\/]{0,3})?|\.|\.\.)?[\\/])*([^ .\\/]{1,8}(\.[^ .\\/]{0,3})?|NUL\.[^\\/]*)$)re");
+  for (const auto &name : names)
+    if (!std::regex_match(name, shortname))
+      return "DOS names have eight and three characters, no blanks";
+  return "";
+}
+
+// The name on the host of a file the tool made: DOSBox makes new names in
+// upper case.
+std::string madename(std::string name) {
+  if (dos)
+    for (char &c : name)
+      c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return name;
+}
+
+// A folder's names as the platform compares them: DOS makes new names in
+// upper case and finds a name in any case.
+Tree platformnames(const Tree &tree) {
+  if (!dos)
+    return tree;
+  Tree upper;
+  for (const auto &[name, entry] : tree)
+    upper[madename(name)] = entry;
+  return upper;
+}
+
 std::vector<Case> allcases() {
   std::vector<Case> all = {
       {"main_path",
@@ -949,6 +1113,11 @@ std::vector<Case> allcases() {
     auto cases = group();
     all.insert(all.end(), cases.begin(), cases.end());
   }
+  if (dos)
+    for (auto &c : all)
+      c.notdos = dosobstacle(c);
+  const auto onlydos = doscases();
+  all.insert(all.end(), onlydos.begin(), onlydos.end());
   return all;
 }
 
@@ -956,8 +1125,11 @@ class Trakcut : public ::testing::TestWithParam<Case> {};
 
 TEST_P(Trakcut, Run) {
   const Case &c = GetParam();
-  if (windows && !c.posixonly.empty())
-    GTEST_SKIP() << "not on Windows: " << c.posixonly;
+  if ((windows || dos) && !c.posixonly.empty())
+    GTEST_SKIP() << "not on " << (dos ? "DOS" : "Windows") << ": "
+                 << c.posixonly;
+  if (dos && !c.notdos.empty())
+    GTEST_SKIP() << "not on DOS: " << c.notdos;
   Folder folder;
   if (c.setup)
     c.setup(folder);
@@ -972,7 +1144,9 @@ TEST_P(Trakcut, Run) {
   EXPECT_EQ(result.status, c.status);
   EXPECT_EQ(result.err, c.input.errterminal ? c.err : lines(c.err));
   EXPECT_EQ(result.out, "");
-  EXPECT_EQ(difference(merged(before, c.made), snapshot(folder.work())), "");
+  EXPECT_EQ(difference(platformnames(merged(before, c.made)),
+                       platformnames(snapshot(folder.work()))),
+            "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, Trakcut, ::testing::ValuesIn(allcases()),
@@ -985,14 +1159,14 @@ TEST(Trakcut, ConcatenationIsImage) {
   ASSERT_EQ(run(folder, {"GAME.DSK", "GAME"}, {}).status, 0);
   Bytes joined;
   for (int n = 0; n < trackcount; ++n)
-    joined += readfile(folder.work() / splitname("GAME", n));
+    joined += readfile(folder.work() / madename(splitname("GAME", n)));
   EXPECT_TRUE(joined == game);
 }
 
 // A new split file gets 0666 less the umask; an existing one keeps its mode.
 TEST(Trakcut, SplitFileModes) {
-  if (windows) {
-    GTEST_SKIP() << "Windows has no POSIX file modes";
+  if (windows || dos) {
+    GTEST_SKIP() << "Windows and DOS have no POSIX file modes";
   }
   Folder folder;
   withgame(folder);
@@ -1178,7 +1352,7 @@ class FaultSweep : public ::testing::TestWithParam<Sweep> {};
 
 TEST_P(FaultSweep, EveryCallFails) {
   const Sweep &sweep = GetParam();
-  if (windows) {
+  if (windows || dos) {
     GTEST_SKIP() << "strace traces Linux system calls";
   }
   if (toolcommand().size() > 1) {

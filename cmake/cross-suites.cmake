@@ -1,0 +1,58 @@
+# A native build also cross-builds the tool for Windows (with MinGW-w64) and
+# DOS (with GCC's -m16), each in a build directory of its own, and runs the
+# same suite against each under its emulator: Wine and DOSBox. A target
+# whose tools are missing is skipped, with the packages that enable it.
+find_program(TRAKCUT_MINGW_CXX
+  NAMES x86_64-w64-mingw32-g++-posix x86_64-w64-mingw32-g++)
+find_program(TRAKCUT_WINE NAMES wine64 wine PATHS /usr/lib/wine)
+find_program(TRAKCUT_DOSBOX dosbox)
+option(TRAKCUT_WINDOWS_SUITE "Also run the suite against a Windows build" ON)
+option(TRAKCUT_DOS_SUITE "Also run the suite against a DOS build" ON)
+
+# cross_suite(NAME Title ON-OFF-OPTION toolchain build-type missing-packages
+#   has-everything)
+function(cross_suite name title enabled toolchain buildtype packages ready)
+  set(why "")
+  if(NOT ${enabled})
+    set(why "this build runs without it on purpose (${enabled}=OFF); cmake --workflow --preset test runs it")
+  elseif(NOT ${ready})
+    set(why "install ${packages}, then configure again")
+  endif()
+  if(why STREQUAL "")
+    include(ExternalProject)
+    ExternalProject_Add(${name}
+      SOURCE_DIR ${CMAKE_SOURCE_DIR}
+      BINARY_DIR ${CMAKE_BINARY_DIR}/${name}
+      CMAKE_ARGS --toolchain ${CMAKE_SOURCE_DIR}/cmake/${toolchain}
+        -DCMAKE_BUILD_TYPE=${buildtype} -DTRAKCUT_WERROR=${TRAKCUT_WERROR}
+      BUILD_ALWAYS ON
+      INSTALL_COMMAND "")
+    add_test(NAME ${name}_suite
+      COMMAND ${CMAKE_CTEST_COMMAND} --test-dir ${CMAKE_BINARY_DIR}/${name}
+        --output-on-failure --parallel 4)
+  else()
+    message(STATUS "${title} suite skipped: ${why}")
+    add_test(NAME ${name}_suite
+      COMMAND ${CMAKE_COMMAND} -E echo "${title} suite skipped: ${why}")
+    set_tests_properties(${name}_suite PROPERTIES SKIP_REGULAR_EXPRESSION
+      "${title} suite skipped")
+  endif()
+endfunction()
+
+if(TRAKCUT_MINGW_CXX AND TRAKCUT_WINE)
+  set(windowsready ON)
+else()
+  set(windowsready OFF)
+endif()
+cross_suite(windows Windows TRAKCUT_WINDOWS_SUITE mingw-w64.cmake
+  ${CMAKE_BUILD_TYPE} "g++-mingw-w64-x86-64-posix and wine64" windowsready)
+
+# The DOS build needs GCC itself, whatever compiler this build uses.
+find_program(TRAKCUT_GXX g++)
+if(TRAKCUT_DOSBOX AND TRAKCUT_GXX)
+  set(dosready ON)
+else()
+  set(dosready OFF)
+endif()
+cross_suite(dos DOS TRAKCUT_DOS_SUITE dos.cmake Release "g++ and dosbox"
+  dosready)

@@ -1,0 +1,29 @@
+/* A .COM: one flat image loaded at offset 100h of its segment, with .bss
+   and the stack above it in the same 64 KiB. */
+OUTPUT_FORMAT(binary)
+ENTRY(_start)
+
+stacksize = 0x2000;
+maxfile = DEFINED(maxfile) ? maxfile : 8192;
+
+SECTIONS
+{
+  . = 0x100;
+  .text : { *(.text.start) *(.text .text.*) }
+  .rodata : { *(.rodata .rodata.*) }
+  .data : { *(.data .data.*) }
+  fileend = .;
+  /* Nothing runs static constructors: there must be none. */
+  .init_array : { *(.init_array .init_array.* .ctors .ctors.*) }
+  .bss (NOLOAD) : {
+    __bss_start = .;
+    *(.bss .bss.*) *(COMMON)
+    __bss_end = .;
+  }
+  /DISCARD/ : { *(.comment) *(.note .note.*) *(.eh_frame .eh_frame_hdr) }
+}
+
+ASSERT(SIZEOF(.init_array) == 0, "static constructors would not run")
+ASSERT(fileend - 0x100 <= maxfile, "the program is larger than its limit")
+ASSERT(__bss_end + stacksize <= 0xFFFC,
+       "code, data, .bss and the stack do not fit the 64 KiB segment")

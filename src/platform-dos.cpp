@@ -1,0 +1,261 @@
+// File access on MS-DOS: int 21h handles.
+//
+// DOS has no inodes: a file is identified by its canonical name, as TRUENAME
+// gives it (drive, upper case, backslashes, . and .. resolved). Every canonical
+// name seen is kept once in a table, and its place there is the file's id.
+// The image is opened deny-write, so that where SHARE or a network redirector
+// is loaded, the image reached under another name can't be opened for writing.
+
+#include "platform.h"
+
+#include "dos/dos.h"
+
+#include <cstring>
+
+namespace platform {
+
+namespace {
+
+using dos::near;
+using dos::registers;
+
+// Services, for AH, and their subfunctions, for AL.
+constexpr std::uint16_t create = 0x5B00; // create new: fails if it exists
+constexpr std::uint16_t openread = 0x3D00;
+constexpr std::uint16_t openwrite = 0x3D01;
+constexpr std::uint16_t denywrite = 0x0020; // a sharing mode, or'ed in
+constexpr std::uint16_t closehandle = 0x3E00;
+constexpr std::uint16_t read = 0x3F00;
+constexpr std::uint16_t write = 0x4000; // of 0 bytes: cuts the file there
+constexpr std::uint16_t seekset = 0x4200;
+constexpr std::uint16_t seekcur = 0x4201;
+constexpr std::uint16_t seekend = 0x4202;
+constexpr std::uint16_t attributes = 0x4300;
+constexpr std::uint16_t deviceinfo = 0x4400;
+constexpr std::uint16_t truename = 0x6000;
+
+constexpr std::uint16_t filenotfound = 2;
+constexpr std::uint16_t pathnotfound = 3;
+constexpr std::uint16_t fileexists = 0x50;
+constexpr std::uint16_t isdevice = 0x80; // in the device information word
+constexpr std::uint16_t directoryattribute = 0x10;
+constexpr std::uint16_t stderrhandle = 2;
+
+constexpr int maxnames = 80;
+constexpr std::size_t namebytes = 128;
+char names[maxnames][namebytes];
+int namecount;
+
+// The id of each open handle's file: an index into names, or -1.
+constexpr int maxhandles = 256;
+short handleid[maxhandles];
+
+bool call(registers &r) { return dos::int21(r); }
+
+// The index of path's canonical name in names, or -1 where it has none.
+int canonical(const char *path) {
+  char name[namebytes] = {};
+  registers r = {truename, 0, 0, 0, near(path), near(name)};
+  if (!call(r))
+    return -1;
+  for (int i = 0; i < namecount; ++i)
+    if (std::memcmp(names[i], name, namebytes) == 0)
+      return i;
+  if (namecount == maxnames)
+    return -1;
+  std::memcpy(names[namecount], name, namebytes);
+  return namecount++;
+}
+
+bool closed(std::uint16_t handle) {
+  registers r = {closehandle, handle, 0, 0, 0, 0};
+  return call(r);
+}
+
+bool chardevice(std::uint16_t handle, bool &device) {
+  registers r = {deviceinfo, handle, 0, 0, 0, 0};
+  if (!call(r))
+    return false;
+  device = (r.dx & isdevice) != 0;
+  return true;
+}
+
+// Opens path with the service and mode in ax; the handle, or nofile with
+// the error code in error.
+file opened(const char *path, std::uint16_t ax, std::uint16_t &error) {
+  registers r = {ax, 0, 0, near(path), 0, 0};
+  if (!call(r)) {
+    error = r.ax;
+    return nofile;
+  }
+  handleid[r.ax] = static_cast<short>(canonical(path));
+  return r.ax;
+}
+
+// A split file must be a file on a disk: a name such as NUL.00.p6 that opens
+// a device would swallow the track and report success.
+file diskfile(file f) {
+  bool device = true;
+  if (f != nofile &&
+      (!chardevice(static_cast<std::uint16_t>(f), device) || device)) {
+    close(f);
+    return nofile;
+  }
+  return f;
+}
+
+bool seek(std::uint16_t handle, std::uint16_t ax, std::uint32_t offset,
+          std::uint32_t &at) {
+  registers r = {ax,
+                 handle,
+                 static_cast<std::uint16_t>(offset >> 16),
+                 static_cast<std::uint16_t>(offset),
+                 0,
+                 0};
+  if (!call(r))
+    return false;
+  at = static_cast<std::uint32_t>(r.dx) << 16 | r.ax;
+  return true;
+}
+
+// Writes bytes with one call: the count written, or -1 on an error.
+long writeonce(std::uint16_t handle, const unsigned char *bytes,
+               std::uint16_t size) {
+  registers r = {write, handle, size, near(bytes), 0, 0};
+  return call(r) ? r.ax : -1;
+}
+
+void append(char *&at, const char *end, const char *text) {
+  while (*text != '\0' && at < end)
+    *at++ = *text++;
+}
+
+} // namespace
+
+const bool characternames = false;
+
+char **start(int &, char *argv[]) { return argv; }
+
+void printerror(const char *command, const char *what, const char *name) {
+  // Every argument fits in the 127-byte command tail.
+  char line[512];
+  char *at = line;
+  const char *end = line + sizeof line - 2;
+  if (name != nullptr) {
+    append(at, end, command);
+    append(at, end, ": ");
+  }
+  append(at, end, what);
+  if (name != nullptr) {
+    append(at, end, " '");
+    append(at, end, name);
+    append(at, end, "'");
+  }
+  append(at, line + sizeof line, "\r\n");
+  writeonce(stderrhandle, reinterpret_cast<const unsigned char *>(line),
+            static_cast<std::uint16_t>(at - line));
+}
+
+file openimage(const char *path) {
+  std::uint16_t error;
+  return opened(path, openread | denywrite, error);
+}
+
+long readsome(file image, unsigned char *buffer, std::size_t size) {
+  std::size_t got = 0;
+  while (got < size) {
+    registers r = {read,
+                   static_cast<std::uint16_t>(image),
+                   static_cast<std::uint16_t>(size - got),
+                   near(buffer + got),
+                   0,
+                   0};
+    if (!call(r))
+      return -1;
+    if (r.ax == 0)
+      break;
+    got += r.ax;
+  }
+  return static_cast<long>(got);
+}
+
+bool describe(file f, fileinfo &info) {
+  const auto handle = static_cast<std::uint16_t>(f);
+  info = {};
+  bool device;
+  if (!chardevice(handle, device))
+    return false;
+  if (device)
+    return true;
+  std::uint32_t at, size, back;
+  if (handleid[handle] < 0 || !seek(handle, seekcur, 0, at) ||
+      !seek(handle, seekend, 0, size) || !seek(handle, seekset, at, back))
+    return false;
+  info.id = {0, 0, static_cast<std::uint64_t>(handleid[handle])};
+  info.identified = true;
+  info.size = size;
+  return true;
+}
+
+lookup find(const char *path, fileinfo &info) {
+  info = {};
+  registers r = {attributes, 0, 0, near(path), 0, 0};
+  if (!call(r))
+    return r.ax == filenotfound || r.ax == pathnotfound ? lookup::absent
+                                                        : lookup::failed;
+  if ((r.cx & directoryattribute) != 0) {
+    const int id = canonical(path);
+    info = {{0, 0, static_cast<std::uint64_t>(id)}, true, true, 0};
+    return id < 0 ? lookup::failed : lookup::found;
+  }
+  // A name that opens a device is no place for a split file.
+  std::uint16_t error;
+  const file f = opened(path, openread, error);
+  const bool known = f != nofile && describe(f, info) && info.identified;
+  if (f != nofile && !close(f))
+    return lookup::failed;
+  return known ? lookup::found : lookup::failed;
+}
+
+file createsplit(const char *path, bool &exists) {
+  std::uint16_t error = 0;
+  const file f = opened(path, create, error);
+  exists = f == nofile && error == fileexists;
+  return diskfile(f);
+}
+
+file opensplit(const char *path) {
+  std::uint16_t error = 0;
+  file f = opened(path, openwrite | denywrite, error);
+  if (f == nofile && error == filenotfound)
+    f = opened(path, create, error);
+  return diskfile(f);
+}
+
+bool writeall(file f, const unsigned char *bytes, std::size_t size) {
+  while (size > 0) {
+    const long n = writeonce(static_cast<std::uint16_t>(f), bytes,
+                             static_cast<std::uint16_t>(size));
+    if (n <= 0)
+      return false;
+    bytes += n;
+    size -= static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+bool truncate(file f, std::uint64_t size) {
+  const auto handle = static_cast<std::uint16_t>(f);
+  std::uint32_t at;
+  return size <= 0xFFFFFFFFu &&
+         seek(handle, seekset, static_cast<std::uint32_t>(size), at) &&
+         writeonce(handle, nullptr, 0) == 0;
+}
+
+bool close(file f) {
+  const auto handle = static_cast<std::uint16_t>(f);
+  handleid[handle] = -1;
+  return closed(handle);
+}
+
+} // namespace platform
