@@ -9,14 +9,16 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <sched.h>
 #include <signal.h>
-#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
+#ifdef __linux__
+#include <sched.h>
+#include <sys/mount.h>
+#endif
 
 #include <algorithm>
 #include <cctype>
@@ -180,8 +182,10 @@ public:
     fs::create_directory(work());
   }
   ~Folder() {
+#ifdef __linux__
     for (const auto &mount : mounts_)
       umount2(mount.c_str(), MNT_DETACH);
+#endif
     std::error_code ignored;
     fs::remove_all(root_, ignored);
   }
@@ -228,6 +232,9 @@ private:
   }
   // Gives this process mounts of its own, as unshare -rm does.
   static std::string privatemounts() {
+#ifndef __linux__
+    return "mount namespaces are Linux's";
+#else
     const uid_t uid = geteuid();
     const gid_t gid = getegid();
     if (uid != 0) {
@@ -241,12 +248,17 @@ private:
       return "no mount namespaces: " + std::string(std::strerror(errno));
     }
     return hidewineserver();
+#endif
   }
   // Mounts a tmpfs at path, once the mount that holds path no longer
   // passes new mounts on to other namespaces.
   static std::string mounttmpfs(const std::string &path,
                                 const std::string &options,
                                 std::vector<std::string> &mounted) {
+#ifndef __linux__
+    (void)path, (void)options, (void)mounted;
+    return "mounts are Linux's";
+#else
     fs::path holder = path;
     while (mount(nullptr, holder.c_str(), nullptr, MS_REC | MS_PRIVATE,
                  nullptr) != 0) {
@@ -259,6 +271,7 @@ private:
       return "can't mount a tmpfs: " + std::string(std::strerror(errno));
     mounted.push_back(path);
     return "";
+#endif
   }
   // Wine's server opens files for the programs it serves: one running
   // outside this namespace would not see its mounts. Hiding its socket
@@ -358,6 +371,21 @@ std::pair<int, std::string> terminal() {
   return {control, path};
 }
 
+// Why no pseudo-terminal can be had here, or "" (a chroot or container may
+// have no /dev/pts).
+std::string noterminal() {
+  const auto [control, path] = terminal();
+  const int tty = control < 0 ? -1 : open(path.c_str(), O_RDWR | O_NOCTTY);
+  const std::string why = tty >= 0 ? ""
+                                   : "no pseudo-terminal can be had here: " +
+                                         std::string(std::strerror(errno));
+  if (tty >= 0)
+    close(tty);
+  if (control >= 0)
+    close(control);
+  return why;
+}
+
 // The text a terminal was given, as a person would read it: without the
 // carriage returns and the cursor controls that a console adds.
 std::string shown(int control) {
@@ -412,9 +440,11 @@ Result run(const Folder &folder, const std::vector<std::string> &args,
   if (piped && pipe(feedpipe) != 0)
     return {};
   if (input.feed == Feed::fullpipe) {
+#ifdef F_SETPIPE_SZ
     if (fcntl(feedpipe[1], F_SETPIPE_SZ, static_cast<int>(input.bytes.size())) <
         0)
       return {};
+#endif
     feed(feedpipe[1], input.bytes, deadline, false);
     close(feedpipe[1]);
     feedpipe[1] = -1;
@@ -980,6 +1010,19 @@ std::vector<Case> doscases() {
        0,
        "",
        tracks(game, "GAME")},
+      {"dos_quoted_blank",
+       {},
+       {"\"NO FILE.DSK\"", "G"},
+       1,
+       "trakcut: Can't open dskfile 'NO FILE.DSK'\n",
+       {}},
+      // One word here, two in the command tail: a tab separates too.
+      {"dos_tab_separates",
+       withgame,
+       {"GAME.DSK\t\"G\""},
+       0,
+       "",
+       tracks(game, "G")},
       {"dos_quoted_empty_prefix",
        withgame,
        {"GAME.DSK", "\"\""},
@@ -1130,6 +1173,11 @@ TEST_P(Trakcut, Run) {
                  << c.posixonly;
   if (dos && !c.notdos.empty())
     GTEST_SKIP() << "not on DOS: " << c.notdos;
+  if (c.input.errterminal || c.input.feed == Feed::terminal) {
+    const std::string why = noterminal();
+    if (!why.empty())
+      GTEST_SKIP() << why;
+  }
   Folder folder;
   if (c.setup)
     c.setup(folder);
