@@ -17,8 +17,15 @@ set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 # valid UTF-8 locale).
 find_program(TRAKCUT_WINE NAMES wine64 wine PATHS /usr/lib/wine
   NO_CMAKE_FIND_ROOT_PATH)
+# Wine 10 (Debian 13) also wants a runtime directory of the user's own, and
+# says so on standard error where there is none.
 if(TRAKCUT_WINE)
+  set(runtime ${CMAKE_BINARY_DIR}/xdg-runtime)
+  if(NOT EXISTS ${runtime})
+    file(MAKE_DIRECTORY ${runtime})
+    file(CHMOD ${runtime} PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
+  endif()
   set(CMAKE_CROSSCOMPILING_EMULATOR env WINEDEBUG=-all
-    WINEPREFIX=${CMAKE_BINARY_DIR}/wineprefix
+    WINEPREFIX=${CMAKE_BINARY_DIR}/wineprefix XDG_RUNTIME_DIR=${runtime}
     LOCPATH=${CMAKE_BINARY_DIR}/locale ${TRAKCUT_WINE})
 endif()
