@@ -217,9 +217,13 @@ long readsome(file image, unsigned char *buffer, std::size_t size) {
 }
 
 // The 128-bit file id where the file system has one (ReFS file indexes are
-// not unique in 64 bits), the volume serial and file index otherwise. A
-// device or pipe has no id to compare.
+// not unique in 64 bits), the volume serial and file index otherwise. The
+// first file described picks the form for the whole run, so two handles to
+// one file never get ids of two forms; a file that can't give the run's
+// form can't be described. A device or pipe has no id to compare.
 bool describe(file f, fileinfo &info) {
+  enum class form { unknown, full, basic };
+  static form idform = form::unknown;
   const HANDLE h = handleof(f);
   info = {};
   const DWORD type = GetFileType(h);
@@ -235,15 +239,20 @@ bool describe(file f, fileinfo &info) {
   info.size = static_cast<std::uint64_t>(basic.nFileSizeHigh) << 32 |
               basic.nFileSizeLow;
   FILE_ID_INFO full;
-  if (GetFileInformationByHandleEx(h, FileIdInfo, &full, sizeof full)) {
+  if (idform != form::basic &&
+      GetFileInformationByHandleEx(h, FileIdInfo, &full, sizeof full)) {
     std::uint64_t halves[2];
     static_assert(sizeof halves == sizeof full.FileId.Identifier, "128 bits");
     std::memcpy(halves, full.FileId.Identifier, sizeof halves);
     info.id = {full.VolumeSerialNumber, halves[1], halves[0]};
-  } else {
-    info.id = {basic.dwVolumeSerialNumber, basic.nFileIndexHigh,
-               basic.nFileIndexLow};
+    idform = form::full;
+    return true;
   }
+  if (idform == form::full)
+    return false;
+  info.id = {basic.dwVolumeSerialNumber, basic.nFileIndexHigh,
+             basic.nFileIndexLow};
+  idform = form::basic;
   return true;
 }
 
