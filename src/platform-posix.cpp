@@ -2,9 +2,12 @@
 
 #include "platform.h"
 
+#include "faults.h"
+
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -14,6 +17,70 @@ namespace platform {
 namespace {
 
 constexpr mode_t newfilemode = 0666; // less the umask
+
+using faults::kind;
+
+// Every system call goes through one of these, where a fault build may make
+// it fail. A fault fails the call as the system would, with errno set.
+int failed(kind k) {
+  errno = k == kind::access        ? EACCES
+          : k == kind::nospace     ? ENOSPC
+          : k == kind::absent      ? ENOENT
+          : k == kind::interrupted ? EINTR
+                                   : EIO;
+  return -1;
+}
+
+// Only reads and writes, which are retried, are interrupted or cut short.
+kind fitted(kind k, bool transfer) {
+  const bool partial = k == kind::interrupted || k == kind::halved;
+  return partial && !transfer ? kind::io : k;
+}
+
+int sysopen(const char *path, int flags) {
+  const kind k = fitted(faults::fault("open", path, 0), false);
+  return k != kind::none ? failed(k) : ::open(path, flags, newfilemode);
+}
+
+int sysstat(const char *path, struct stat &st) {
+  const kind k = fitted(faults::fault("stat", path, 0), false);
+  return k != kind::none ? failed(k) : ::stat(path, &st);
+}
+
+int sysfstat(int fd, struct stat &st) {
+  const kind k = fitted(faults::fault("fstat", nullptr, fd), false);
+  return k != kind::none ? failed(k) : ::fstat(fd, &st);
+}
+
+ssize_t sysread(int fd, void *buffer, std::size_t size) {
+  const kind k = fitted(faults::fault("read", nullptr, fd), true);
+  if (k == kind::halved)
+    size = (size + 1) / 2;
+  else if (k != kind::none)
+    return failed(k == kind::zero ? kind::io : k);
+  return ::read(fd, buffer, size);
+}
+
+ssize_t syswrite(int fd, const void *bytes, std::size_t size) {
+  const kind k = fitted(faults::fault("write", nullptr, fd), true);
+  if (k == kind::halved)
+    size = (size + 1) / 2;
+  else if (k == kind::zero)
+    return 0;
+  else if (k != kind::none)
+    return failed(k);
+  return ::write(fd, bytes, size);
+}
+
+int sysftruncate(int fd, off_t size) {
+  const kind k = fitted(faults::fault("ftruncate", nullptr, fd), false);
+  return k != kind::none ? failed(k) : ::ftruncate(fd, size);
+}
+
+int sysclose(int fd) {
+  const kind k = fitted(faults::fault("close", nullptr, fd), false);
+  return k != kind::none ? failed(k) : ::close(fd);
+}
 
 void fill(const struct stat &st, fileinfo &info) {
   info.id = {static_cast<std::uint64_t>(st.st_dev), 0,
@@ -40,12 +107,13 @@ void printerror(const char *command, const char *what, const char *name) {
     std::fprintf(stderr, "%s: %s '%s'\n", command, what, name);
 }
 
-file openimage(const char *path) { return ::open(path, O_RDONLY); }
+file openimage(const char *path) { return sysopen(path, O_RDONLY); }
 
 long readsome(file image, unsigned char *buffer, std::size_t size) {
   std::size_t got = 0;
   while (got < size) {
-    const ssize_t n = ::read(static_cast<int>(image), buffer + got, size - got);
+    const ssize_t n =
+        sysread(static_cast<int>(image), buffer + got, size - got);
     if (n == 0)
       break;
     if (n < 0) {
@@ -60,7 +128,7 @@ long readsome(file image, unsigned char *buffer, std::size_t size) {
 
 bool describe(file f, fileinfo &info) {
   struct stat st;
-  if (::fstat(static_cast<int>(f), &st) != 0)
+  if (sysfstat(static_cast<int>(f), st) != 0)
     return false;
   fill(st, info);
   return true;
@@ -68,7 +136,7 @@ bool describe(file f, fileinfo &info) {
 
 lookup find(const char *path, fileinfo &info) {
   struct stat st;
-  if (::stat(path, &st) == 0) {
+  if (sysstat(path, st) == 0) {
     fill(st, info);
     return lookup::found;
   }
@@ -76,18 +144,16 @@ lookup find(const char *path, fileinfo &info) {
 }
 
 file createsplit(const char *path, bool &exists) {
-  const int fd = ::open(path, O_WRONLY | O_CREAT | O_EXCL, newfilemode);
+  const int fd = sysopen(path, O_WRONLY | O_CREAT | O_EXCL);
   exists = fd < 0 && errno == EEXIST;
   return fd;
 }
 
-file opensplit(const char *path) {
-  return ::open(path, O_WRONLY | O_CREAT, newfilemode);
-}
+file opensplit(const char *path) { return sysopen(path, O_WRONLY | O_CREAT); }
 
 bool writeall(file f, const unsigned char *bytes, std::size_t size) {
   while (size > 0) {
-    const ssize_t n = ::write(static_cast<int>(f), bytes, size);
+    const ssize_t n = syswrite(static_cast<int>(f), bytes, size);
     if (n < 0 && errno == EINTR)
       continue;
     if (n <= 0)
@@ -99,9 +165,25 @@ bool writeall(file f, const unsigned char *bytes, std::size_t size) {
 }
 
 bool truncate(file f, std::uint64_t size) {
-  return ::ftruncate(static_cast<int>(f), static_cast<off_t>(size)) == 0;
+  return sysftruncate(static_cast<int>(f), static_cast<off_t>(size)) == 0;
 }
 
-bool close(file f) { return ::close(static_cast<int>(f)) == 0; }
+bool close(file f) { return sysclose(static_cast<int>(f)) == 0; }
 
 } // namespace platform
+
+#ifdef TRAKCUT_FAULTS
+faults::kind faults::fault(const char *call, const char *path, long handle) {
+  static bool read = false;
+  static plan p;
+  static unsigned long count = 0;
+  if (!read)
+    p = parse(std::getenv("TRAKCUT_FAULTS")), read = true;
+  ++count;
+  if (p.trace && path != nullptr)
+    std::fprintf(stderr, "fault %lu %s %s\n", count, call, path);
+  else if (p.trace)
+    std::fprintf(stderr, "fault %lu %s %ld\n", count, call, handle);
+  return count == p.nth ? p.what : kind::none;
+}
+#endif

@@ -411,6 +411,7 @@ Result run(const Folder &folder, const std::vector<std::string> &args,
            const Input &input = {},
            const std::vector<std::string> &wrapper = {}) {
   std::vector<std::string> words = wrapper;
+  std::vector<std::string> tool = toolcommand();
   if (input.unprivileged && geteuid() == 0) {
     // Root may write to any file, whatever its mode.
     const std::vector<std::string> nobody = {"setpriv", "--reuid=65534",
@@ -421,8 +422,22 @@ Result run(const Folder &folder, const std::vector<std::string> &args,
                         fs::perms::group_exec | fs::perms::others_read |
                         fs::perms::others_exec);
     fs::permissions(folder.work(), fs::perms::all);
+    // The build may be where nobody can reach it (under /root, say): the
+    // tool's own files, and the DOS helper beside the tool, run from here.
+    const fs::path copies = folder.root() / "tool";
+    fs::create_directory(copies);
+    for (auto &word : tool) {
+      const fs::path path = word;
+      if (path.is_absolute() && fs::is_regular_file(path) &&
+          path.string().rfind("/usr/", 0) != 0) {
+        fs::copy_file(path, copies / path.filename());
+        const fs::path helper = path.parent_path() / "RUN.COM";
+        if (fs::exists(helper) && !fs::exists(copies / "RUN.COM"))
+          fs::copy_file(helper, copies / "RUN.COM");
+        word = (copies / path.filename()).string();
+      }
+    }
   }
-  const std::vector<std::string> tool = toolcommand();
   words.insert(words.end(), tool.begin(), tool.end());
   words.insert(words.end(), args.begin(), args.end());
   std::vector<char *> argv;
@@ -1306,27 +1321,135 @@ std::vector<std::string> faults(const Call &call) {
   return errors;
 }
 
-// The message that this fault must give, where the call tells: "" where any
-// outcome within the rules will do.
+// What a call does, whatever the platform names it: "open" (opens or
+// identifies a file), "read", "write" (writes or cuts), "close", or "" where
+// it may be more than one of them.
+std::string category(const std::string &call) {
+  static const std::map<std::string, std::string> categories = {
+      {"openat", "open"},
+      {"newfstatat", "open"},
+      {"open", "open"},
+      {"stat", "open"},
+      {"fstat", "open"},
+      {"CreateFileW", "open"},
+      {"GetFileType", "open"},
+      {"GetFileInformationByHandle", "open"},
+      {"GetFileInformationByHandleEx", "open"},
+      {"int21/3D", "open"},
+      {"int21/5B", "open"},
+      {"int21/43", "open"},
+      {"int21/44", "open"},
+      {"int21/60", "open"},
+      {"read", "read"},
+      {"ReadFile", "read"},
+      {"int21/3F", "read"},
+      {"write", "write"},
+      {"ftruncate", "write"},
+      {"WriteFile", "write"},
+      {"SetFilePointerEx", "write"},
+      {"SetEndOfFile", "write"},
+      {"int21/40", "write"},
+      {"close", "close"},
+      {"CloseHandle", "close"},
+      {"int21/3E", "close"},
+  };
+  const auto found = categories.find(call);
+  return found == categories.end() ? "" : found->second;
+}
+
+// The message that this fault must give, where the call tells: "" where
+// any outcome within the rules will do.
 std::string mustsay(const Call &call, const std::string &error,
                     const std::string &dskfile, const std::string &prefix) {
-  const std::string &s = call.syscall;
+  const std::string does = category(call.syscall);
   if (call.file == dskfile) {
-    if (s == "openat" || s == "newfstatat")
+    if (does == "open")
       return "trakcut: Can't open dskfile '" + dskfile + "'\n";
-    if (s == "read" || s == "close")
+    if (does == "read" || does == "close")
       return "trakcut: Can't read dskfile '" + dskfile + "'\n";
   } else if (issplitname(call.file, prefix)) {
     const std::string open =
         "trakcut: Can't open spltfile '" + call.file + "'\n";
     if (call.upfront)
-      return error == "ENOENT" ? "" : open;
-    if (s == "openat" || s == "newfstatat")
+      return error == "ENOENT" || error == "absent" || does != "open" ? ""
+                                                                      : open;
+    if (does == "open")
       return open;
-    if (s == "write" || s == "ftruncate" || s == "close")
+    if (does == "write" || does == "close")
       return "trakcut: Can't write spltfile '" + call.file + "'\n";
   }
   return "";
+}
+
+// Whether a fault point opens a file, or moves bytes.
+bool opens(const std::string &call) {
+  return call == "open" || call == "CreateFileW" || call == "int21/3D" ||
+         call == "int21/5B";
+}
+bool transfers(const std::string &call) {
+  return call == "read" || call == "write" || call == "ReadFile" ||
+         call == "WriteFile" || call == "int21/3F" || call == "int21/40";
+}
+
+// The tool's own fault points, as a fault build traces them: one line
+// "fault N CALL ARGUMENT" before each call. A handle belongs to the file
+// that the last open named.
+std::vector<Call> listfaultpoints(const std::string &trace,
+                                  const std::string &dskfile,
+                                  const std::string &prefix) {
+  static const std::regex line(R"re(^fault (\d+) (\S+) (.*?)\r?$)re");
+  std::vector<Call> calls;
+  std::map<std::string, std::string> handles;
+  std::string opened;
+  bool pending = false, reading = false;
+  std::istringstream lines(trace);
+  for (std::string text; std::getline(lines, text);) {
+    std::smatch m;
+    if (!std::regex_match(text, m, line))
+      continue;
+    Call call;
+    call.nth = std::stoi(m[1]);
+    call.syscall = m[2];
+    const std::string argument = m[3];
+    const bool handle =
+        !argument.empty() &&
+        std::all_of(argument.begin(), argument.end(),
+                    [](char c) { return std::isdigit(c) || c == '-'; });
+    if (!handle) {
+      call.file = argument;
+      if (opens(call.syscall))
+        opened = argument, pending = true;
+    } else {
+      if (pending)
+        handles[argument] = opened, pending = false;
+      call.file = handles[argument];
+    }
+    reading = reading || category(call.syscall) == "read";
+    call.upfront = !reading && issplitname(call.file, prefix);
+    calls.push_back(call);
+  }
+  (void)dskfile;
+  return calls;
+}
+
+// The kinds of fault each fault point is made to suffer.
+std::vector<std::string> faultkinds(const Call &call) {
+  const std::string does = category(call.syscall);
+  std::vector<std::string> kinds = {"io"};
+  if (opens(call.syscall))
+    kinds.push_back("access");
+  if (transfers(call.syscall))
+    kinds.push_back("short");
+  if (call.syscall == "read" || call.syscall == "write")
+    kinds.push_back("interrupted"); // POSIX's own
+  if (call.syscall == "write" || call.syscall == "WriteFile" ||
+      call.syscall == "int21/40") {
+    kinds.push_back("nospace");
+    kinds.push_back("zero");
+  }
+  if (call.upfront && does == "open")
+    kinds.push_back("absent");
+  return kinds;
 }
 
 struct Sweep {
@@ -1335,6 +1458,7 @@ struct Sweep {
   std::string dskfile;
   Bytes image;
   Input input;
+  bool dosready = true; // false where the setup needs what DOS lacks
 };
 
 std::ostream &operator<<(std::ostream &os, const Sweep &s) {
@@ -1396,54 +1520,34 @@ std::string check(const Result &r, const Tree &before, const Tree &after,
   return "files after " + r.err + wrong;
 }
 
-class FaultSweep : public ::testing::TestWithParam<Sweep> {};
+// One way to make each call of a run fail in turn: the calls it lists, the
+// faults each is to suffer, and the words that start the tool with call
+// made to suffer fault.
+struct Injection {
+  std::vector<Call> calls;
+  std::function<std::vector<std::string>(const Call &)> kinds;
+  std::function<std::vector<std::string>(const Call &, const std::string &)>
+      wrapper;
+};
 
-TEST_P(FaultSweep, EveryCallFails) {
-  const Sweep &sweep = GetParam();
-  if (windows || dos) {
-    GTEST_SKIP() << "strace traces Linux system calls";
-  }
-  if (toolcommand().size() > 1) {
-    GTEST_SKIP() << "the tool runs through an emulator, whose calls strace "
-                    "would see";
-  }
-#if defined(__SANITIZE_ADDRESS__)
-  GTEST_SKIP() << "the sanitizer runtime makes calls of its own";
-#endif
-  if (std::system("strace -V >/dev/null 2>&1") != 0) {
-    GTEST_SKIP() << "strace is not installed (Debian: apt-get install strace)";
-  }
-  const std::string prefix = "GAME";
+// Runs the tool once for each call and fault and judges every run by the
+// rules; a fault that the tool's layers retry must end in success.
+void sweepcalls(const Sweep &sweep, const Injection &injection,
+                const std::string &prefix) {
   const std::vector<std::string> args = {sweep.dskfile, prefix};
-
-  Folder listing;
-  if (sweep.setup)
-    sweep.setup(listing);
-  const std::string tracefile = (listing.root() / "trace").string();
-  const Result plain =
-      run(listing, args, sweep.input,
-          {"strace", "-qq", "-o", tracefile, "-e", "trace=%file,%desc"});
-  ASSERT_FALSE(plain.hung);
-  const std::vector<Call> calls =
-      listcalls(readfile(tracefile), sweep.dskfile, prefix);
   ASSERT_TRUE(
-      std::any_of(calls.begin(), calls.end(),
+      std::any_of(injection.calls.begin(), injection.calls.end(),
                   [&](const Call &c) { return c.file == sweep.dskfile; }))
-      << "no call opened the image:\n"
-      << readfile(tracefile);
-
+      << "no call opened the image";
   int runs = 0, loader = 0;
-  for (const Call &call : calls) {
-    for (const std::string &error : faults(call)) {
+  for (const Call &call : injection.calls) {
+    for (const std::string &error : injection.kinds(call)) {
       Folder folder;
       if (sweep.setup)
         sweep.setup(folder);
       const Tree before = snapshot(folder.work());
-      const Result r = run(folder, args, sweep.input,
-                           {"strace", "-qq", "-o", "/dev/null", "-e",
-                            "trace=" + call.syscall, "-e",
-                            "inject=" + call.syscall + ":error=" + error +
-                                ":when=" + std::to_string(call.nth)});
+      const Result r =
+          run(folder, args, sweep.input, injection.wrapper(call, error));
       const Tree after = snapshot(folder.work());
       ++runs;
       const std::string what = call.syscall + " #" + std::to_string(call.nth) +
@@ -1464,18 +1568,103 @@ TEST_P(FaultSweep, EveryCallFails) {
       }
       const Tree success = merged(before, tracks(sweep.image, prefix));
       EXPECT_EQ(check(r, before, after, success, prefix), "") << what;
-      const std::string said = mustsay(call, error, sweep.dskfile, prefix);
-      if (!said.empty()) {
-        EXPECT_EQ(r.err, said) << what;
+      const bool retried = error == "interrupted" || error == "short";
+      if (retried) {
+        EXPECT_EQ(r.status, 0) << what << ": the layer retries";
       }
-      if (call.upfront && error != "ENOENT" && r.status == 1) {
+      const std::string said = mustsay(call, error, sweep.dskfile, prefix);
+      if (!retried && !said.empty()) {
+        EXPECT_EQ(r.err, lines(said)) << what;
+      }
+      if (call.upfront && error != "ENOENT" && error != "absent" &&
+          r.status == 1) {
         EXPECT_EQ(difference(before, after), "")
             << what << ": refused up front, yet files changed";
       }
     }
   }
   std::printf("%d faulty runs over %zu calls, %d stopped before main\n", runs,
-              calls.size(), loader);
+              injection.calls.size(), loader);
+}
+
+class FaultSweep : public ::testing::TestWithParam<Sweep> {};
+
+// Every file-system call that strace sees fails in turn.
+TEST_P(FaultSweep, EveryCallFails) {
+  const Sweep &sweep = GetParam();
+  if (windows || dos) {
+    GTEST_SKIP() << "strace traces Linux system calls";
+  }
+  if (toolcommand().size() > 1) {
+    GTEST_SKIP() << "the tool runs through an emulator, whose calls strace "
+                    "would see";
+  }
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the sanitizer runtime makes calls of its own";
+#endif
+  if (std::system("strace -V >/dev/null 2>&1") != 0) {
+    GTEST_SKIP() << "strace is not installed (Debian: apt-get install strace)";
+  }
+  const std::string prefix = "GAME";
+  Folder listing;
+  if (sweep.setup)
+    sweep.setup(listing);
+  const std::string tracefile = (listing.root() / "trace").string();
+  const Result plain =
+      run(listing, {sweep.dskfile, prefix}, sweep.input,
+          {"strace", "-qq", "-o", tracefile, "-e", "trace=%file,%desc"});
+  ASSERT_FALSE(plain.hung);
+  Injection strace;
+  strace.calls = listcalls(readfile(tracefile), sweep.dskfile, prefix);
+  strace.kinds = faults;
+  strace.wrapper = [](const Call &call, const std::string &error) {
+    return std::vector<std::string>{"strace",
+                                    "-qq",
+                                    "-o",
+                                    "/dev/null",
+                                    "-e",
+                                    "trace=" + call.syscall,
+                                    "-e",
+                                    "inject=" + call.syscall +
+                                        ":error=" + error +
+                                        ":when=" + std::to_string(call.nth)};
+  };
+  sweepcalls(sweep, strace, prefix);
+}
+
+#ifndef TRAKCUT_FAULTS_BUILD
+#define TRAKCUT_FAULTS_BUILD 0
+#endif
+
+// Every call that the tool's own fault points see fails in turn: on any
+// target, emulated or not, sanitized or not.
+TEST_P(FaultSweep, EveryFaultPointFails) {
+  const Sweep &sweep = GetParam();
+  if (!TRAKCUT_FAULTS_BUILD) {
+    GTEST_SKIP() << "not a fault build: configure with -DTRAKCUT_FAULTS=ON, "
+                    "as the asan, armhf, windows and dos presets do";
+  }
+  if ((windows || dos) && sweep.input.feed != Feed::none) {
+    GTEST_SKIP() << "reads /dev/stdin";
+  }
+  if (dos && !sweep.dosready) {
+    GTEST_SKIP() << "DOS has no links";
+  }
+  const std::string prefix = "GAME";
+  Folder listing;
+  if (sweep.setup)
+    sweep.setup(listing);
+  const Result plain = run(listing, {sweep.dskfile, prefix}, sweep.input,
+                           {"env", "TRAKCUT_FAULTS=trace"});
+  ASSERT_FALSE(plain.hung);
+  Injection points;
+  points.calls = listfaultpoints(plain.err, sweep.dskfile, prefix);
+  points.kinds = faultkinds;
+  points.wrapper = [](const Call &call, const std::string &kind) {
+    return std::vector<std::string>{
+        "env", "TRAKCUT_FAULTS=" + std::to_string(call.nth) + ":" + kind};
+  };
+  sweepcalls(sweep, points, prefix);
 }
 
 std::vector<Sweep> sweeps() {
@@ -1495,7 +1684,8 @@ std::vector<Sweep> sweeps() {
        },
        "GAME.DSK",
        game,
-       {}},
+       {},
+       false},
   };
 }
 

@@ -1,0 +1,87 @@
+// Fault points, for tests. In a build configured with TRAKCUT_FAULTS=ON,
+// every call a platform layer makes to the system first asks fault(), which
+// reads the environment variable TRAKCUT_FAULTS once:
+//
+//   trace    before each call, the line "fault N CALL ARGUMENT" on standard
+//            error: N counts from 1, ARGUMENT is the path or the handle
+//   N:KIND   call N fails once as KIND: io, access, nospace, absent and
+//            interrupted are not made and give the platform's own error;
+//            short is made with half its byte count, rounded up; zero (a
+//            write) returns having moved nothing
+//
+// In any other build fault() is a constant that the compiler drops.
+
+#ifndef TRAKCUT_FAULTS_H
+#define TRAKCUT_FAULTS_H
+
+namespace faults {
+
+enum class kind {
+  none,
+  io,
+  access,
+  nospace,
+  absent,
+  interrupted,
+  halved,
+  zero
+};
+
+#ifdef TRAKCUT_FAULTS
+
+// What call CALL, on path or else on handle, is to suffer.
+kind fault(const char *call, const char *path, long handle);
+
+// The plan that text, the value of TRAKCUT_FAULTS, gives: trace set, or the
+// call number and its kind; nth 0 for none.
+struct plan {
+  bool trace;
+  unsigned long nth;
+  kind what;
+};
+
+inline bool same(const char *a, const char *b) {
+  while (*a != '\0' && *a == *b)
+    ++a, ++b;
+  return *a == *b;
+}
+
+inline plan parse(const char *text) {
+  plan p = {false, 0, kind::none};
+  if (text == nullptr)
+    return p;
+  if (same(text, "trace")) {
+    p.trace = true;
+    return p;
+  }
+  unsigned long n = 0;
+  const char *at = text;
+  while (*at >= '0' && *at <= '9')
+    n = n * 10 + static_cast<unsigned long>(*at++ - '0');
+  if (at == text || *at++ != ':')
+    return p;
+  static const struct {
+    const char *name;
+    kind what;
+  } kinds[] = {{"io", kind::io},
+               {"access", kind::access},
+               {"nospace", kind::nospace},
+               {"absent", kind::absent},
+               {"interrupted", kind::interrupted},
+               {"short", kind::halved},
+               {"zero", kind::zero}};
+  for (const auto &k : kinds)
+    if (same(at, k.name))
+      p = {false, n, k.what};
+  return p;
+}
+
+#else
+
+constexpr kind fault(const char *, const char *, long) { return kind::none; }
+
+#endif
+
+} // namespace faults
+
+#endif
