@@ -783,6 +783,18 @@ std::vector<Case> splitfilecases() {
        1,
        "trakcut: Can't open spltfile 'a/b/00.p6'\n",
        {}},
+      // A link the user made is written through, and a device that takes
+      // any write needs no cutting.
+      {"split_name_links_to_null_device",
+       [](const Folder &f) {
+         withgame(f);
+         f.symlink("/dev/null", "GAME06.p6");
+       },
+       {"GAME.DSK", "GAME"},
+       0,
+       "",
+       merged(tracks(game, "GAME"), {{"GAME06.p6", "link:/dev/null"}}),
+       posix_devices},
       {"disk_full",
        [](const Folder &f) {
          withgame(f);
@@ -1226,27 +1238,63 @@ TEST(Trakcut, ConcatenationIsImage) {
   EXPECT_TRUE(joined == game);
 }
 
-// A new split file gets 0666 less the umask; an existing one keeps its mode.
+// A new split file gets 0666 less the umask, whatever the umask; an
+// existing one keeps its mode.
 TEST(Trakcut, SplitFileModes) {
   if (windows || dos) {
     GTEST_SKIP() << "Windows and DOS have no POSIX file modes";
   }
+  for (const mode_t mask : {mode_t{027}, mode_t{002}, mode_t{000}}) {
+    Folder folder;
+    withgame(folder);
+    folder.put("GAME03.p6", "old");
+    ASSERT_EQ(chmod((folder.work() / "GAME03.p6").c_str(), 0604), 0);
+    const mode_t old = umask(mask);
+    const Result r = run(folder, {"GAME.DSK", "GAME"});
+    umask(old);
+    ASSERT_EQ(r.status, 0) << r.err;
+    auto mode = [&](const std::string &name) {
+      struct stat st;
+      return stat((folder.work() / name).c_str(), &st) == 0 ? st.st_mode & 07777
+                                                            : 0u;
+    };
+    const unsigned made = 0666u & ~static_cast<unsigned>(mask);
+    EXPECT_EQ(mode("GAME03.p6"), 0604u) << "umask " << mask;
+    EXPECT_EQ(mode("GAME00.p6"), made) << "umask " << mask;
+    EXPECT_EQ(mode("GAME34.p6"), made) << "umask " << mask;
+  }
+}
+
+// A split file its owner may write but not read is written all the same:
+// the tool never asks to read a split file.
+TEST(Trakcut, WriteOnlySplitFile) {
+  if (windows || dos) {
+    GTEST_SKIP() << "Windows and DOS have no POSIX file modes";
+  }
+  if (geteuid() == 0 && std::system("setpriv --version >/dev/null 2>&1") != 0) {
+    GTEST_SKIP() << "runs as root, and setpriv (util-linux) is missing to run "
+                    "as another user";
+  }
   Folder folder;
   withgame(folder);
-  folder.put("GAME03.p6", "old");
-  ASSERT_EQ(chmod((folder.work() / "GAME03.p6").c_str(), 0604), 0);
-  const mode_t mask = umask(027);
-  const Result r = run(folder, {"GAME.DSK", "GAME"});
-  umask(mask);
-  ASSERT_EQ(r.status, 0) << r.err;
-  auto mode = [&](const std::string &name) {
-    struct stat st;
-    return stat((folder.work() / name).c_str(), &st) == 0 ? st.st_mode & 07777
-                                                          : 0u;
-  };
-  EXPECT_EQ(mode("GAME03.p6"), 0604u);
-  EXPECT_EQ(mode("GAME00.p6"), 0640u);
-  EXPECT_EQ(mode("GAME34.p6"), 0640u);
+  fs::permissions(folder.work() / "GAME.DSK", fs::perms::owner_read |
+                                                  fs::perms::group_read |
+                                                  fs::perms::others_read);
+  folder.put("GAME04.p6", "old");
+  const fs::path split = folder.work() / "GAME04.p6";
+  if (geteuid() == 0 && chown(split.c_str(), 65534, 65534) != 0) {
+    GTEST_FAIL() << "can't give GAME04.p6 to nobody";
+  }
+  ASSERT_EQ(chmod(split.c_str(), 0200), 0);
+  Input nobody;
+  nobody.unprivileged = true;
+  const Result r = run(folder, {"GAME.DSK", "GAME"}, nobody);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  ASSERT_EQ(chmod(split.c_str(), 0600), 0);
+  EXPECT_TRUE(readfile(split) ==
+              tracks(game, "GAME", 4, 5)["GAME04.p6"].substr(5))
+      << "GAME04.p6 does not hold track 4";
 }
 
 // The fault sweep: the tool runs once under strace to list its file-system
