@@ -1,6 +1,7 @@
 # A native build also cross-builds the tool for Windows (with MinGW-w64) and
 # DOS (with GCC's -m16), each in a build directory of its own, and runs the
-# same suite against each under its emulator: Wine and DOSBox. A target
+# same suite against each under its emulator, Wine and DOSBox, with the fault
+# points built in for the sweep (these builds are never packaged). A target
 # whose tools are missing is skipped, with the packages that enable it.
 find_program(TRAKCUT_MINGW_CXX
   NAMES x86_64-w64-mingw32-g++-posix x86_64-w64-mingw32-g++)
@@ -25,6 +26,7 @@ function(cross_suite name title enabled toolchain buildtype packages ready)
       BINARY_DIR ${CMAKE_BINARY_DIR}/${name}
       CMAKE_ARGS --toolchain ${CMAKE_SOURCE_DIR}/cmake/${toolchain}
         -DCMAKE_BUILD_TYPE=${buildtype} -DTRAKCUT_WERROR=${TRAKCUT_WERROR}
+        -DTRAKCUT_FAULTS=ON
       BUILD_ALWAYS ON
       INSTALL_COMMAND "")
     add_test(NAME ${name}_suite

@@ -23,8 +23,6 @@ set(CMAKE_CXX_FLAGS_INIT "-m16 -march=i386 -ffreestanding -fno-pic -fno-pie \
 -isystem ${gccinclude}")
 set(CMAKE_EXE_LINKER_FLAGS_INIT
   "-m16 -nostdlib -static -no-pie -Wl,--nmagic -Wl,-T,${dos}/com.ld")
-set(CMAKE_CXX_FLAGS_RELEASE_INIT "-Os")
-set(CMAKE_CXX_FLAGS_RELWITHDEBINFO_INIT "-Os")
 set(TRAKCUT_DOS ON)
 
 find_program(TRAKCUT_DOSBOX dosbox NO_CMAKE_FIND_ROOT_PATH)

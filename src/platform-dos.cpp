@@ -9,6 +9,7 @@
 #include "platform.h"
 
 #include "dos/dos.h"
+#include "faults.h"
 
 #include <cstring>
 
@@ -50,7 +51,55 @@ int namecount;
 constexpr int maxhandles = 256;
 short handleid[maxhandles];
 
-bool call(registers &r) { return dos::int21(r); }
+constexpr std::uint16_t generalfailure = 0x1F;
+constexpr std::uint16_t accessdenied = 5;
+
+// Every DOS call goes through here, where a fault build may make it fail as
+// DOS would: a full disk shows as a write of fewer bytes than asked.
+bool call(registers &r) {
+#ifdef TRAKCUT_FAULTS
+  static const char digits[] = "0123456789ABCDEF";
+  const unsigned service = r.ax >> 8;
+  const char name[] = {
+      'i', 'n', 't', '2', '1', '/', digits[service >> 4], digits[service & 15],
+      '\0'};
+  const std::uint16_t named = service == truename >> 8 ? r.si : r.dx;
+  const bool bypath = service == create >> 8 || service == openread >> 8 ||
+                      service == attributes >> 8 || service == truename >> 8;
+  const bool transfer =
+      (service == read >> 8 || service == write >> 8) && r.cx > 0;
+  // NOLINTNEXTLINE(performance-no-int-to-ptr): a near address
+  const char *path = bypath ? reinterpret_cast<const char *>(named) : nullptr;
+  std::uint16_t error = generalfailure;
+  switch (faults::fault(name, path, r.bx)) {
+  case faults::kind::none:
+    return dos::int21(r);
+  case faults::kind::halved:
+    if (!transfer)
+      break;
+    r.cx = static_cast<std::uint16_t>((r.cx + 1) / 2);
+    return dos::int21(r);
+  case faults::kind::zero:
+  case faults::kind::nospace:
+    if (!transfer || service != write >> 8)
+      break;
+    r.ax = 0; // nothing written, no error: how DOS tells of a full disk
+    return true;
+  case faults::kind::access:
+    error = accessdenied;
+    break;
+  case faults::kind::absent:
+    error = filenotfound;
+    break;
+  default:
+    break;
+  }
+  r.ax = error;
+  return false;
+#else
+  return dos::int21(r);
+#endif
+}
 
 // The index of path's canonical name in names, or -1 where it has none.
 int canonical(const char *path) {
@@ -259,3 +308,51 @@ bool close(file f) {
 }
 
 } // namespace platform
+
+#ifdef TRAKCUT_FAULTS
+namespace {
+
+// Straight to DOS, past the fault points.
+void traceout(const char *text, std::size_t size) {
+  dos::registers r = {platform::write, platform::stderrhandle,
+                      static_cast<std::uint16_t>(size), dos::near(text), 0, 0};
+  dos::int21(r);
+}
+
+void tracenumber(unsigned long n) {
+  char text[12];
+  std::size_t at = sizeof text;
+  do
+    text[--at] = static_cast<char>('0' + n % 10);
+  while ((n /= 10) > 0);
+  traceout(text + at, sizeof text - at);
+}
+
+} // namespace
+
+faults::kind faults::fault(const char *call, const char *path, long handle) {
+  static bool read = false;
+  static plan p;
+  static unsigned long count = 0;
+  if (!read) {
+    char value[32];
+    p = parse(dos::getenv("TRAKCUT_FAULTS", value, sizeof value) ? value
+                                                                 : nullptr);
+    read = true;
+  }
+  ++count;
+  if (p.trace) {
+    traceout("fault ", 6);
+    tracenumber(count);
+    traceout(" ", 1);
+    traceout(call, std::strlen(call));
+    traceout(" ", 1);
+    if (path != nullptr)
+      traceout(path, std::strlen(path));
+    else
+      tracenumber(static_cast<unsigned long>(handle));
+    traceout("\r\n", 2);
+  }
+  return count == p.nth ? p.what : kind::none;
+}
+#endif

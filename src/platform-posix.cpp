@@ -7,7 +7,6 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
-#include <cstdlib>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -171,19 +170,3 @@ bool truncate(file f, std::uint64_t size) {
 bool close(file f) { return sysclose(static_cast<int>(f)) == 0; }
 
 } // namespace platform
-
-#ifdef TRAKCUT_FAULTS
-faults::kind faults::fault(const char *call, const char *path, long handle) {
-  static bool read = false;
-  static plan p;
-  static unsigned long count = 0;
-  if (!read)
-    p = parse(std::getenv("TRAKCUT_FAULTS")), read = true;
-  ++count;
-  if (p.trace && path != nullptr)
-    std::fprintf(stderr, "fault %lu %s %s\n", count, call, path);
-  else if (p.trace)
-    std::fprintf(stderr, "fault %lu %s %ld\n", count, call, handle);
-  return count == p.nth ? p.what : kind::none;
-}
-#endif

@@ -7,6 +7,8 @@
 
 #include "platform.h"
 
+#include "faults.h"
+
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 
@@ -30,6 +32,115 @@ constexpr DWORD shareall =
 // NOLINTNEXTLINE(performance-no-int-to-ptr): a handle crosses as an integer
 HANDLE handleof(file f) { return reinterpret_cast<HANDLE>(f); }
 file fileof(HANDLE h) { return reinterpret_cast<file>(h); }
+
+using faults::kind;
+
+// Every system call goes through one of these, where a fault build may make
+// it fail, with the error the system gives for such a failure. A handle is
+// traced as its number: Windows keeps them within 32 bits.
+kind fault(const char *call, const char *path, HANDLE h, bool transfer) {
+  const kind k =
+      faults::fault(call, path, static_cast<long>(fileof(h) & 0xFFFFFFFF));
+  return k == kind::interrupted || (k == kind::halved && !transfer) ? kind::io
+                                                                    : k;
+}
+
+bool failed(kind k) {
+  SetLastError(k == kind::access    ? ERROR_ACCESS_DENIED
+               : k == kind::nospace ? ERROR_DISK_FULL
+               : k == kind::absent  ? ERROR_FILE_NOT_FOUND
+                                    : ERROR_IO_DEVICE);
+  return false;
+}
+
+HANDLE createfile(const char *path, const wchar_t *wide, DWORD access,
+                  DWORD disposition, DWORD flags) {
+  const kind k = fault("CreateFileW", path, nullptr, false);
+  if (k != kind::none) {
+    failed(k);
+    return INVALID_HANDLE_VALUE;
+  }
+  return CreateFileW(wide, access, shareall, nullptr, disposition, flags,
+                     nullptr);
+}
+
+DWORD filetype(HANDLE h) {
+  const kind k = fault("GetFileType", nullptr, h, false);
+  if (k != kind::none) {
+    failed(k);
+    return FILE_TYPE_UNKNOWN;
+  }
+  return GetFileType(h);
+}
+
+bool basicinfo(HANDLE h, BY_HANDLE_FILE_INFORMATION &info) {
+  const kind k = fault("GetFileInformationByHandle", nullptr, h, false);
+  return k != kind::none ? failed(k)
+                         : GetFileInformationByHandle(h, &info) != 0;
+}
+
+bool idinfo(HANDLE h, FILE_ID_INFO &info) {
+  const kind k = fault("GetFileInformationByHandleEx", nullptr, h, false);
+  return k != kind::none ? failed(k)
+                         : GetFileInformationByHandleEx(h, FileIdInfo, &info,
+                                                        sizeof info) != 0;
+}
+
+bool readfile(HANDLE h, void *buffer, DWORD size, DWORD &got) {
+  const kind k = fault("ReadFile", nullptr, h, true);
+  if (k == kind::halved)
+    size = (size + 1) / 2;
+  else if (k != kind::none)
+    return failed(k == kind::zero ? kind::io : k);
+  return ReadFile(h, buffer, size, &got, nullptr) != 0;
+}
+
+bool writefile(HANDLE h, const void *bytes, DWORD size, DWORD &put) {
+  const kind k = fault("WriteFile", nullptr, h, true);
+  if (k == kind::halved)
+    size = (size + 1) / 2;
+  else if (k == kind::zero) {
+    put = 0;
+    return true;
+  } else if (k != kind::none)
+    return failed(k);
+  return WriteFile(h, bytes, size, &put, nullptr) != 0;
+}
+
+bool seekto(HANDLE h, LARGE_INTEGER at) {
+  const kind k = fault("SetFilePointerEx", nullptr, h, false);
+  return k != kind::none ? failed(k)
+                         : SetFilePointerEx(h, at, nullptr, FILE_BEGIN) != 0;
+}
+
+bool endfile(HANDLE h) {
+  const kind k = fault("SetEndOfFile", nullptr, h, false);
+  return k != kind::none ? failed(k) : SetEndOfFile(h) != 0;
+}
+
+bool closehandle(HANDLE h) {
+  const kind k = fault("CloseHandle", nullptr, h, false);
+  return k != kind::none ? failed(k) : CloseHandle(h) != 0;
+}
+
+HANDLE stderrhandle() {
+  if (faults::fault("GetStdHandle", nullptr, STD_ERROR_HANDLE) != kind::none) {
+    failed(kind::io);
+    return INVALID_HANDLE_VALUE;
+  }
+  return GetStdHandle(STD_ERROR_HANDLE);
+}
+
+bool consolemode(HANDLE h, DWORD &mode) {
+  const kind k = fault("GetConsoleMode", nullptr, h, false);
+  return k != kind::none ? failed(k) : GetConsoleMode(h, &mode) != 0;
+}
+
+void writeconsole(HANDLE h, const wchar_t *text, std::size_t count) {
+  DWORD written;
+  if (fault("WriteConsoleW", nullptr, h, true) == kind::none)
+    WriteConsoleW(h, text, static_cast<DWORD>(count), &written, nullptr);
+}
 
 // Whether units[i] and units[i + 1] are a surrogate pair: one character.
 bool pairat(const wchar_t *units, std::size_t i, std::size_t count) {
@@ -119,8 +230,7 @@ HANDLE openwide(const char *path, DWORD access, DWORD disposition,
   wchar_t *wide = toutf16(path, count);
   if (wide == nullptr)
     return INVALID_HANDLE_VALUE;
-  const HANDLE h =
-      CreateFileW(wide, access, shareall, nullptr, disposition, flags, nullptr);
+  const HANDLE h = createfile(path, wide, access, disposition, flags);
   const DWORD error = GetLastError();
   std::free(wide);
   SetLastError(error);
@@ -130,8 +240,8 @@ HANDLE openwide(const char *path, DWORD access, DWORD disposition,
 // A split file must be a file on a disk: a name such as NUL.00.p6 that opens
 // a device would swallow the track and report success.
 file diskfile(HANDLE h) {
-  if (h != INVALID_HANDLE_VALUE && GetFileType(h) != FILE_TYPE_DISK) {
-    CloseHandle(h);
+  if (h != INVALID_HANDLE_VALUE && filetype(h) != FILE_TYPE_DISK) {
+    closehandle(h);
     SetLastError(ERROR_INVALID_NAME);
     return nofile;
   }
@@ -179,16 +289,14 @@ char **start(int &argc, char *argv[]) {
 void printerror(const char *command, const char *what, const char *name) {
   char *line = name != nullptr ? messageline(command, what, name) : nullptr;
   const char *text = line != nullptr ? line : what;
-  const HANDLE console = GetStdHandle(STD_ERROR_HANDLE);
+  const HANDLE console = stderrhandle();
   DWORD mode;
   std::size_t count;
   wchar_t *wide = nullptr;
-  if (GetFileType(console) == FILE_TYPE_CHAR &&
-      GetConsoleMode(console, &mode) &&
+  if (filetype(console) == FILE_TYPE_CHAR && consolemode(console, mode) &&
       (wide = toutf16(text, count)) != nullptr) {
-    DWORD written;
-    WriteConsoleW(console, wide, static_cast<DWORD>(count), &written, nullptr);
-    WriteConsoleW(console, L"\r\n", 2, &written, nullptr);
+    writeconsole(console, wide, count);
+    writeconsole(console, L"\r\n", 2);
     std::free(wide);
   } else {
     std::fprintf(stderr, "%s\n", text);
@@ -205,8 +313,8 @@ long readsome(file image, unsigned char *buffer, std::size_t size) {
   std::size_t got = 0;
   while (got < size) {
     DWORD n = 0;
-    if (!ReadFile(handleof(image), buffer + got, static_cast<DWORD>(size - got),
-                  &n, nullptr))
+    if (!readfile(handleof(image), buffer + got, static_cast<DWORD>(size - got),
+                  n))
       // A pipe ends with its writer gone.
       return GetLastError() == ERROR_BROKEN_PIPE ? static_cast<long>(got) : -1;
     if (n == 0)
@@ -226,21 +334,20 @@ bool describe(file f, fileinfo &info) {
   static form idform = form::unknown;
   const HANDLE h = handleof(f);
   info = {};
-  const DWORD type = GetFileType(h);
+  const DWORD type = filetype(h);
   if (type == FILE_TYPE_UNKNOWN && GetLastError() != NO_ERROR)
     return false;
   if (type != FILE_TYPE_DISK)
     return true;
   BY_HANDLE_FILE_INFORMATION basic;
-  if (!GetFileInformationByHandle(h, &basic))
+  if (!basicinfo(h, basic))
     return false;
   info.identified = true;
   info.directory = (basic.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
   info.size = static_cast<std::uint64_t>(basic.nFileSizeHigh) << 32 |
               basic.nFileSizeLow;
   FILE_ID_INFO full;
-  if (idform != form::basic &&
-      GetFileInformationByHandleEx(h, FileIdInfo, &full, sizeof full)) {
+  if (idform != form::basic && idinfo(h, full)) {
     std::uint64_t halves[2];
     static_assert(sizeof halves == sizeof full.FileId.Identifier, "128 bits");
     std::memcpy(halves, full.FileId.Identifier, sizeof halves);
@@ -265,7 +372,7 @@ lookup find(const char *path, fileinfo &info) {
                : lookup::failed;
   }
   const bool known = describe(fileof(h), info) && info.identified;
-  CloseHandle(h);
+  closehandle(h);
   // A name that opens a device is no place for a split file.
   return known ? lookup::found : lookup::failed;
 }
@@ -285,8 +392,7 @@ file opensplit(const char *path) {
 bool writeall(file f, const unsigned char *bytes, std::size_t size) {
   while (size > 0) {
     DWORD n = 0;
-    if (!WriteFile(handleof(f), bytes, static_cast<DWORD>(size), &n, nullptr) ||
-        n == 0)
+    if (!writefile(handleof(f), bytes, static_cast<DWORD>(size), n) || n == 0)
       return false;
     bytes += n;
     size -= n;
@@ -297,10 +403,9 @@ bool writeall(file f, const unsigned char *bytes, std::size_t size) {
 bool truncate(file f, std::uint64_t size) {
   LARGE_INTEGER at;
   at.QuadPart = static_cast<LONGLONG>(size);
-  return SetFilePointerEx(handleof(f), at, nullptr, FILE_BEGIN) &&
-         SetEndOfFile(handleof(f));
+  return seekto(handleof(f), at) && endfile(handleof(f));
 }
 
-bool close(file f) { return CloseHandle(handleof(f)) != 0; }
+bool close(file f) { return closehandle(handleof(f)); }
 
 } // namespace platform

@@ -30,7 +30,9 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <memory>
 #include <regex>
+#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -51,6 +53,9 @@ constexpr std::size_t imagebytes = tracksize * trackcount;
 constexpr bool windows = TRAKCUT_WINDOWS != 0;
 #ifndef TRAKCUT_DOS
 #define TRAKCUT_DOS 0
+#endif
+#ifndef TRAKCUT_SANITIZED
+#define TRAKCUT_SANITIZED 0 // the tool alone built with a sanitizer
 #endif
 constexpr bool dos = TRAKCUT_DOS != 0;
 
@@ -180,6 +185,10 @@ public:
     char templ[] = "/tmp/trakcut-test-XXXXXX";
     root_ = mkdtemp(templ);
     fs::create_directory(work());
+  }
+  // A folder at root, which must not exist yet.
+  explicit Folder(const fs::path &root) : root_(root) {
+    fs::create_directories(work());
   }
   ~Folder() {
 #ifdef __linux__
@@ -328,6 +337,7 @@ struct Input {
   bool keepopen = false;     // the pipe stays open until the tool has ended
   bool errterminal = false;  // standard error is a pseudo-terminal
   bool unprivileged = false; // run as nobody where the suite runs as root
+  int seconds = 0;           // the time limit, where not the usual one
 };
 
 // How long a run may take before it counts as hung and is killed.
@@ -446,7 +456,9 @@ Result run(const Folder &folder, const std::vector<std::string> &args,
   argv.push_back(nullptr);
   const std::string outpath = (folder.root() / "stdout").string();
   const std::string errpath = (folder.root() / "stderr").string();
-  const auto deadline = Clock::now() + timelimit;
+  const auto deadline =
+      Clock::now() +
+      (input.seconds > 0 ? std::chrono::seconds(input.seconds) : timelimit);
 
   // A tool that stops reading early must not end this process.
   signal(SIGPIPE, SIG_IGN);
@@ -1309,6 +1321,7 @@ struct Call {
   std::string file;     // the file it works on, as the tool named it
   bool upfront = false; // a check of a split file name before any is opened
   bool loader = false;  // made before main, before the image is opened
+  bool cut = false;     // DOS's write of 0 bytes after a seek: it cuts a file
 };
 
 // One line of strace's output: the call, its arguments and its result.
@@ -1371,7 +1384,9 @@ std::vector<std::string> faults(const Call &call) {
 
 // What a call does, whatever the platform names it: "open" (opens or
 // identifies a file), "read", "write" (writes or cuts), "close", or "" where
-// it may be more than one of them.
+// it may be more than one of them, or need not stop the run (DOS's
+// TRUENAME: a file just made can't be the image, so its name is not asked;
+// the 128-bit id of Windows, which has a fallback for the first file).
 std::string category(const std::string &call) {
   static const std::map<std::string, std::string> categories = {
       {"openat", "open"},
@@ -1382,12 +1397,10 @@ std::string category(const std::string &call) {
       {"CreateFileW", "open"},
       {"GetFileType", "open"},
       {"GetFileInformationByHandle", "open"},
-      {"GetFileInformationByHandleEx", "open"},
       {"int21/3D", "open"},
       {"int21/5B", "open"},
       {"int21/43", "open"},
       {"int21/44", "open"},
-      {"int21/60", "open"},
       {"read", "read"},
       {"ReadFile", "read"},
       {"int21/3F", "read"},
@@ -1429,6 +1442,7 @@ std::string mustsay(const Call &call, const std::string &error,
   return "";
 }
 
+#if TRAKCUT_FAULTS_BUILD
 // Whether a fault point opens a file, or moves bytes.
 bool opens(const std::string &call) {
   return call == "open" || call == "CreateFileW" || call == "int21/3D" ||
@@ -1440,7 +1454,7 @@ bool transfers(const std::string &call) {
 }
 
 // The tool's own fault points, as a fault build traces them: one line
-// "fault N CALL ARGUMENT" before each call. A handle belongs to the file
+// "fault N CALL ARGUMENT" before each call. A new handle belongs to the file
 // that the last open named.
 std::vector<Call> listfaultpoints(const std::string &trace,
                                   const std::string &dskfile,
@@ -1448,6 +1462,7 @@ std::vector<Call> listfaultpoints(const std::string &trace,
   static const std::regex line(R"re(^fault (\d+) (\S+) (.*?)\r?$)re");
   std::vector<Call> calls;
   std::map<std::string, std::string> handles;
+  std::set<std::string> open;
   std::string opened;
   bool pending = false, reading = false;
   std::istringstream lines(trace);
@@ -1467,13 +1482,24 @@ std::vector<Call> listfaultpoints(const std::string &trace,
       call.file = argument;
       if (opens(call.syscall))
         opened = argument, pending = true;
+    } else if (argument == "2") {
+      call.file = "<stderr>"; // a descriptor or DOS handle; no Windows one
     } else {
-      if (pending)
-        handles[argument] = opened, pending = false;
+      // A handle still open keeps its file: an open that failed made none.
+      if (pending && open.count(argument) == 0) {
+        handles[argument] = opened;
+        open.insert(argument);
+        pending = false;
+      }
       call.file = handles[argument];
+      if (category(call.syscall) == "close")
+        open.erase(argument);
     }
     reading = reading || category(call.syscall) == "read";
     call.upfront = !reading && issplitname(call.file, prefix);
+    call.cut = call.syscall == "int21/40" && !calls.empty() &&
+               calls.back().syscall == "int21/42" &&
+               calls.back().file == call.file;
     calls.push_back(call);
   }
   (void)dskfile;
@@ -1486,12 +1512,13 @@ std::vector<std::string> faultkinds(const Call &call) {
   std::vector<std::string> kinds = {"io"};
   if (opens(call.syscall))
     kinds.push_back("access");
-  if (transfers(call.syscall))
+  if (transfers(call.syscall) && !call.cut)
     kinds.push_back("short");
   if (call.syscall == "read" || call.syscall == "write")
     kinds.push_back("interrupted"); // POSIX's own
-  if (call.syscall == "write" || call.syscall == "WriteFile" ||
-      call.syscall == "int21/40") {
+  if ((call.syscall == "write" || call.syscall == "WriteFile" ||
+       call.syscall == "int21/40") &&
+      !call.cut) {
     kinds.push_back("nospace");
     kinds.push_back("zero");
   }
@@ -1499,6 +1526,7 @@ std::vector<std::string> faultkinds(const Call &call) {
     kinds.push_back("absent");
   return kinds;
 }
+#endif
 
 struct Sweep {
   std::string name;
@@ -1542,7 +1570,7 @@ std::string check(const Result &r, const Tree &before, const Tree &after,
       return "names a file that is no split file: " + r.err;
   } else {
     while (first < trackcount) {
-      const std::string name = splitname(prefix, first);
+      const std::string name = madename(splitname(prefix, first));
       const auto got = after.find(name);
       if (got == after.end() || got->second != success.at(name))
         break;
@@ -1552,10 +1580,11 @@ std::string check(const Result &r, const Tree &before, const Tree &after,
   }
   Tree want = before;
   for (int n = 0; n < first; ++n)
-    want[splitname(prefix, n)] = success.at(splitname(prefix, n));
+    want[madename(splitname(prefix, n))] =
+        success.at(madename(splitname(prefix, n)));
   Tree seen = after;
   if (last < trackcount) {
-    const std::string named = splitname(prefix, last);
+    const std::string named = madename(splitname(prefix, last));
     want.erase(named);
     seen.erase(named);
   }
@@ -1580,6 +1609,53 @@ struct Injection {
 
 // Runs the tool once for each call and fault and judges every run by the
 // rules; a fault that the tool's layers retry must end in success.
+// Judges one run of a sweep, in which call suffered error.
+void judge(const Sweep &sweep, const Call &call, const std::string &error,
+           const Result &r, const Tree &before, const Tree &after,
+           const std::string &prefix, int &loader) {
+  const std::string what = call.syscall + " #" + std::to_string(call.nth) +
+                           " (" + call.file + ") failing with " + error;
+  // A fault that stops the dynamic loader before main is its own: it prints
+  // its own error, or crashes, and has touched no file.
+  if (call.loader && r.status != 0 && !r.hung &&
+      !std::regex_match(r.err, message)) {
+    ++loader;
+    EXPECT_EQ(difference(before, after), "") << what;
+    return;
+  }
+  // The message itself can't be written: the status still tells.
+  if (call.file == "<stderr>") {
+    EXPECT_EQ(r.status, 1) << what;
+    EXPECT_EQ(r.err, "") << what;
+    return;
+  }
+  const Tree success =
+      platformnames(merged(before, tracks(sweep.image, prefix)));
+  // Messages are checked without the platform's line end.
+  Result plain = r;
+  plain.err = std::regex_replace(r.err, std::regex("\r\n"), "\n");
+  EXPECT_EQ(check(plain, before, after, success, prefix), "") << what;
+  const bool retried = error == "interrupted" || error == "short";
+  if (retried) {
+    EXPECT_EQ(r.status, 0) << what << ": the layer retries";
+  }
+  const std::string said = mustsay(call, error, sweep.dskfile, prefix);
+  if (!retried && !said.empty()) {
+    EXPECT_EQ(r.err, lines(said)) << what;
+  }
+  if (call.upfront && error != "ENOENT" && error != "absent" && r.status == 1) {
+    EXPECT_EQ(difference(before, after), "")
+        << what << ": refused up front, yet files changed";
+  }
+}
+
+// DOSBox takes most of a second to start, so a sweep under DOS makes its
+// runs in batches, each batch in one DOSBox session, each run in a folder
+// of its own: C:\R1\WORK, C:\R2\WORK and so on.
+constexpr std::size_t dosbatch = 200;
+
+// Runs the tool once for each call and fault and judges every run by the
+// rules; a fault that the tool's layers retry must end in success.
 void sweepcalls(const Sweep &sweep, const Injection &injection,
                 const std::string &prefix) {
   const std::vector<std::string> args = {sweep.dskfile, prefix};
@@ -1587,52 +1663,58 @@ void sweepcalls(const Sweep &sweep, const Injection &injection,
       std::any_of(injection.calls.begin(), injection.calls.end(),
                   [&](const Call &c) { return c.file == sweep.dskfile; }))
       << "no call opened the image";
-  int runs = 0, loader = 0;
-  for (const Call &call : injection.calls) {
-    for (const std::string &error : injection.kinds(call)) {
+  std::vector<std::pair<Call, std::string>> jobs;
+  for (const Call &call : injection.calls)
+    for (const std::string &error : injection.kinds(call))
+      jobs.emplace_back(call, error);
+  int loader = 0;
+  if (!dos) {
+    for (const auto &[call, error] : jobs) {
       Folder folder;
       if (sweep.setup)
         sweep.setup(folder);
       const Tree before = snapshot(folder.work());
       const Result r =
           run(folder, args, sweep.input, injection.wrapper(call, error));
-      const Tree after = snapshot(folder.work());
-      ++runs;
-      const std::string what = call.syscall + " #" + std::to_string(call.nth) +
-                               " (" + call.file + ") failing with " + error;
-      // A fault that stops the dynamic loader before main is its own: it
-      // prints its own error, or crashes, and has touched no file.
-      if (call.loader && r.status != 0 && !r.hung &&
-          !std::regex_match(r.err, message)) {
-        ++loader;
-        EXPECT_EQ(difference(before, after), "") << what;
-        continue;
-      }
-      // The message itself can't be written: the status still tells.
-      if (call.file == "<stderr>") {
-        EXPECT_EQ(r.status, 1) << what;
-        EXPECT_EQ(r.err, "") << what;
-        continue;
-      }
-      const Tree success = merged(before, tracks(sweep.image, prefix));
-      EXPECT_EQ(check(r, before, after, success, prefix), "") << what;
-      const bool retried = error == "interrupted" || error == "short";
-      if (retried) {
-        EXPECT_EQ(r.status, 0) << what << ": the layer retries";
-      }
-      const std::string said = mustsay(call, error, sweep.dskfile, prefix);
-      if (!retried && !said.empty()) {
-        EXPECT_EQ(r.err, lines(said)) << what;
-      }
-      if (call.upfront && error != "ENOENT" && error != "absent" &&
-          r.status == 1) {
-        EXPECT_EQ(difference(before, after), "")
-            << what << ": refused up front, yet files changed";
-      }
+      judge(sweep, call, error, r, before, snapshot(folder.work()), prefix,
+            loader);
     }
   }
-  std::printf("%d faulty runs over %zu calls, %d stopped before main\n", runs,
-              injection.calls.size(), loader);
+  for (std::size_t at = 0; dos && at < jobs.size(); at += dosbatch) {
+    const std::size_t count = std::min(dosbatch, jobs.size() - at);
+    Folder parent;
+    std::vector<std::unique_ptr<Folder>> folders;
+    std::vector<Tree> befores;
+    for (std::size_t i = 0; i < count; ++i) {
+      const fs::path root = parent.root() / ("R" + std::to_string(i + 1));
+      folders.push_back(std::make_unique<Folder>(root));
+      if (sweep.setup)
+        sweep.setup(*folders.back());
+      befores.push_back(platformnames(snapshot(folders.back()->work())));
+      const auto &[call, error] = jobs[at + i];
+      std::ofstream(root / "faults") << std::to_string(call.nth) + ":" + error;
+    }
+    Input input = sweep.input;
+    input.seconds = static_cast<int>(10 + count);
+    std::vector<std::string> batch = {"--batch", parent.root().string(),
+                                      std::to_string(count)};
+    batch.insert(batch.end(), args.begin(), args.end());
+    const Result all = run(parent, batch, input);
+    ASSERT_FALSE(all.hung) << "a batch of " << count << " runs hung";
+    for (std::size_t i = 0; i < count; ++i) {
+      const Folder &f = *folders[i];
+      Result r;
+      const std::string status = readfile(f.root() / "status");
+      r.status = status.empty() ? -1 : std::stoi(status);
+      r.out = readfile(f.root() / "stdout");
+      r.err = readfile(f.root() / "stderr");
+      const auto &[call, error] = jobs[at + i];
+      judge(sweep, call, error, r, befores[i],
+            platformnames(snapshot(f.work())), prefix, loader);
+    }
+  }
+  std::printf("%zu faulty runs over %zu calls, %d stopped before main\n",
+              jobs.size(), injection.calls.size(), loader);
 }
 
 class FaultSweep : public ::testing::TestWithParam<Sweep> {};
@@ -1647,7 +1729,7 @@ TEST_P(FaultSweep, EveryCallFails) {
     GTEST_SKIP() << "the tool runs through an emulator, whose calls strace "
                     "would see";
   }
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(__SANITIZE_ADDRESS__) || TRAKCUT_SANITIZED
   GTEST_SKIP() << "the sanitizer runtime makes calls of its own";
 #endif
   if (std::system("strace -V >/dev/null 2>&1") != 0) {
@@ -1680,18 +1762,11 @@ TEST_P(FaultSweep, EveryCallFails) {
   sweepcalls(sweep, strace, prefix);
 }
 
-#ifndef TRAKCUT_FAULTS_BUILD
-#define TRAKCUT_FAULTS_BUILD 0
-#endif
-
-// Every call that the tool's own fault points see fails in turn: on any
+#if TRAKCUT_FAULTS_BUILD
+// Every call that a fault build's own fault points see fails in turn: on any
 // target, emulated or not, sanitized or not.
 TEST_P(FaultSweep, EveryFaultPointFails) {
   const Sweep &sweep = GetParam();
-  if (!TRAKCUT_FAULTS_BUILD) {
-    GTEST_SKIP() << "not a fault build: configure with -DTRAKCUT_FAULTS=ON, "
-                    "as the asan, armhf, windows and dos presets do";
-  }
   if ((windows || dos) && sweep.input.feed != Feed::none) {
     GTEST_SKIP() << "reads /dev/stdin";
   }
@@ -1714,6 +1789,7 @@ TEST_P(FaultSweep, EveryFaultPointFails) {
   };
   sweepcalls(sweep, points, prefix);
 }
+#endif
 
 std::vector<Sweep> sweeps() {
   // Tracks 10 to 14 left longer by an older run, 15 to 19 shorter.

@@ -4,7 +4,7 @@ OUTPUT_FORMAT(binary)
 ENTRY(_start)
 
 stacksize = 0x2000;
-maxfile = DEFINED(maxfile) ? maxfile : 8192;
+PROVIDE(maxfile = 8192); /* a fault build, never shipped, sets more */
 
 SECTIONS
 {
