@@ -1674,8 +1674,13 @@ void sweepcalls(const Sweep &sweep, const Injection &injection,
       if (sweep.setup)
         sweep.setup(folder);
       const Tree before = snapshot(folder.work());
-      const Result r =
-          run(folder, args, sweep.input, injection.wrapper(call, error));
+      Result r = run(folder, args, sweep.input, injection.wrapper(call, error));
+      // Wine now and then ends a run with status 1 and no word before the
+      // program has done anything (about once in a thousand runs, under
+      // load): such a run is made again, once.
+      if (windows && r.status == 1 && r.err.empty() &&
+          snapshot(folder.work()) == before)
+        r = run(folder, args, sweep.input, injection.wrapper(call, error));
       judge(sweep, call, error, r, before, snapshot(folder.work()), prefix,
             loader);
     }
