@@ -422,10 +422,41 @@ Result run(const Folder &folder, const std::vector<std::string> &args,
            const std::vector<std::string> &wrapper = {}) {
   std::vector<std::string> words = wrapper;
   std::vector<std::string> tool = toolcommand();
+  std::chrono::seconds limit =
+      input.seconds > 0 ? std::chrono::seconds(input.seconds) : timelimit;
   if (input.unprivileged && geteuid() == 0) {
     // Root may write to any file, whatever its mode.
-    const std::vector<std::string> nobody = {"setpriv", "--reuid=65534",
-                                             "--regid=65534", "--clear-groups"};
+    std::vector<std::string> nobody = {"setpriv", "--reuid=65534",
+                                       "--regid=65534", "--clear-groups"};
+    if (windows) {
+      // Wine takes only a prefix of the user's own: one for nobody, made by
+      // the first such run, one run at a time.
+      const fs::path home = "/tmp/trakcut-wine-nobody";
+      std::error_code ignored;
+      fs::create_directory(home, ignored);
+      if (chown(home.c_str(), 65534, 65534) != 0)
+        return {};
+      fs::permissions(home, fs::perms::owner_all);
+      nobody.insert(nobody.begin(), {"flock", "/tmp/trakcut-wine-nobody.lock"});
+      for (auto &word : tool)
+        if (word.rfind("WINEPREFIX=", 0) == 0)
+          word = "WINEPREFIX=" + (home / "prefix").string();
+        else if (word.rfind("XDG_RUNTIME_DIR=", 0) == 0)
+          word = "XDG_RUNTIME_DIR=" + home.string();
+      tool.insert(tool.begin() + 1, "HOME=" + home.string());
+      limit = std::chrono::seconds(120);
+      if (!fs::exists(home / "prefix" / "system.reg")) {
+        // Making the prefix says so on standard error: not in a case's run.
+        std::string command;
+        for (const auto &word : nobody)
+          command += "'" + word + "' ";
+        for (const auto &word : tool)
+          command += "'" + word + "' ";
+        command += ">/dev/null 2>&1";
+        if (std::system(command.c_str()) == -1)
+          return {};
+      }
+    }
     words.insert(words.begin(), nobody.begin(), nobody.end());
     fs::permissions(folder.root(),
                     fs::perms::owner_all | fs::perms::group_read |
@@ -456,9 +487,7 @@ Result run(const Folder &folder, const std::vector<std::string> &args,
   argv.push_back(nullptr);
   const std::string outpath = (folder.root() / "stdout").string();
   const std::string errpath = (folder.root() / "stderr").string();
-  const auto deadline =
-      Clock::now() +
-      (input.seconds > 0 ? std::chrono::seconds(input.seconds) : timelimit);
+  const auto deadline = Clock::now() + limit;
 
   // A tool that stops reading early must not end this process.
   signal(SIGPIPE, SIG_IGN);
@@ -601,6 +630,19 @@ Tree merged(Tree a, const Tree &b) {
 }
 
 const std::string posix_devices = "uses POSIX device files";
+
+// Takes the write bits from a file: the read-only attribute on Windows and
+// DOS.
+void readonly(const fs::path &path) {
+  fs::permissions(path, fs::perms::owner_read | fs::perms::group_read |
+                            fs::perms::others_read);
+}
+
+Input unprivileged() {
+  Input input;
+  input.unprivileged = true;
+  return input;
+}
 
 // Sets up a tmpfs at name, or skips the case with the reason it can't.
 #define TMPFS_OR_SKIP(folder, name, options)                                   \
@@ -828,6 +870,31 @@ std::vector<Case> splitfilecases() {
        "trakcut: Can't write spltfile 'f/G05.p6'\n",
        merged(tracks(game, "f/G", 0, 5),
               {{"f", "dir"}, {"f/G05.p6", file("")}})},
+      // Modes and the read-only attribute hold for the tool as for anyone:
+      // the suite runs it as nobody where the suite runs as root.
+      {"read_only_split_file",
+       [](const Folder &f) {
+         withgame(f);
+         f.put("GAME05.p6", "old");
+         readonly(f.work() / "GAME05.p6");
+       },
+       {"GAME.DSK", "GAME"},
+       1,
+       "trakcut: Can't open spltfile 'GAME05.p6'\n",
+       tracks(game, "GAME", 0, 5),
+       "",
+       unprivileged()},
+      {"read_only_image",
+       [](const Folder &f) {
+         withgame(f);
+         readonly(f.work() / "GAME.DSK");
+       },
+       {"GAME.DSK", "GAME"},
+       0,
+       "",
+       tracks(game, "GAME"),
+       "",
+       unprivileged()},
       // NUL is a device name on Windows and DOS, whatever follows its dot.
       {"prefix_device_name",
        withgame,
@@ -1035,13 +1102,11 @@ std::vector<Case> guardcases() {
   };
 }
 
-// What only DOS has: its command-line quoting, backslashes, drive letters,
-// names in any case, and the read-only attribute.
+// What only DOS has: its command-line quoting, backslashes, drive letters
+// and names in any case.
 std::vector<Case> doscases() {
   if (!dos)
     return {};
-  Input nobody;
-  nobody.unprivileged = true;
   return {
       {"dos_quotes_dropped",
        withgame,
@@ -1115,20 +1180,6 @@ std::vector<Case> doscases() {
        0,
        "",
        tracks(game, "GAME")},
-      {"dos_read_only_split_file",
-       [](const Folder &f) {
-         withgame(f);
-         f.put("G05.P6", "old");
-         fs::permissions(f.work() / "G05.P6", fs::perms::owner_read |
-                                                  fs::perms::group_read |
-                                                  fs::perms::others_read);
-       },
-       {"GAME.DSK", "G"},
-       1,
-       "trakcut: Can't open spltfile 'G05.p6'\n",
-       tracks(game, "G", 0, 5),
-       "",
-       nobody},
   };
 }
 
@@ -1298,9 +1349,7 @@ TEST(Trakcut, WriteOnlySplitFile) {
     GTEST_FAIL() << "can't give GAME04.p6 to nobody";
   }
   ASSERT_EQ(chmod(split.c_str(), 0200), 0);
-  Input nobody;
-  nobody.unprivileged = true;
-  const Result r = run(folder, {"GAME.DSK", "GAME"}, nobody);
+  const Result r = run(folder, {"GAME.DSK", "GAME"}, unprivileged());
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.err, "");
   ASSERT_EQ(chmod(split.c_str(), 0600), 0);

@@ -1,0 +1,9 @@
+# Read by cpack before it packs: a Debian package made without
+# dpkg-shlibdeps would have no dependencies, and cpack would not say so.
+if(CPACK_GENERATOR STREQUAL "DEB")
+  find_program(dpkgshlibdeps dpkg-shlibdeps)
+  if(NOT dpkgshlibdeps)
+    message(FATAL_ERROR "cpack -G DEB needs dpkg-shlibdeps to find the "
+      "package's dependencies: install dpkg-dev")
+  endif()
+endif()
