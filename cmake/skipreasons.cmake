@@ -1,7 +1,8 @@
-# cmake -DLOG=Testing/Temporary/LastTest.log -P skipreasons.cmake
-# Prints why each skipped test of the last ctest run was skipped, from its
+# cmake -DLOG=Testing/Temporary/LastTest.log.tmp -P skipreasons.cmake
+# Prints why each skipped test of this ctest run was skipped, from its
 # output in ctest's log: the line after a GoogleTest "Skipped", or the line
-# that says "skipped". ctest runs it after the tests.
+# that says "skipped". ctest runs it after the tests, while the log still
+# has the name it has until ctest ends.
 if(NOT EXISTS ${LOG})
   return()
 endif()

@@ -1719,19 +1719,25 @@ void sweepcalls(const Sweep &sweep, const Injection &injection,
   int loader = 0;
   if (!dos) {
     for (const auto &[call, error] : jobs) {
-      Folder folder;
-      if (sweep.setup)
-        sweep.setup(folder);
-      const Tree before = snapshot(folder.work());
-      Result r = run(folder, args, sweep.input, injection.wrapper(call, error));
-      // Wine now and then ends a run with status 1 and no word before the
-      // program has done anything (about once in a thousand runs, under
-      // load): such a run is made again, once.
-      if (windows && r.status == 1 && r.err.empty() &&
-          snapshot(folder.work()) == before)
-        r = run(folder, args, sweep.input, injection.wrapper(call, error));
-      judge(sweep, call, error, r, before, snapshot(folder.work()), prefix,
-            loader);
+      // Wine's server now and then drops a client under load ("wine client
+      // error", or status 1 with no word and nothing done): the emulator
+      // failing, not the tool. Such a run is made again in a fresh folder.
+      for (int tries = 1;; ++tries) {
+        Folder folder;
+        if (sweep.setup)
+          sweep.setup(folder);
+        const Tree before = snapshot(folder.work());
+        const Result r =
+            run(folder, args, sweep.input, injection.wrapper(call, error));
+        const Tree after = snapshot(folder.work());
+        const bool emulatorfailed =
+            windows && (r.err.find("wine client error") != std::string::npos ||
+                        (r.status == 1 && r.err.empty() && after == before));
+        if (emulatorfailed && tries < 3)
+          continue;
+        judge(sweep, call, error, r, before, after, prefix, loader);
+        break;
+      }
     }
   }
   for (std::size_t at = 0; dos && at < jobs.size(); at += dosbatch) {
