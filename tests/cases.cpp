@@ -1,0 +1,735 @@
+// The case tables: what each run is given and what it must leave, and the
+// few tests that need more than one run or a look at file modes.
+
+#include "harness.h"
+
+namespace trakcuttest {
+namespace {
+
+struct Case {
+  std::string name;
+  std::function<void(const Folder &)> setup;
+  std::vector<std::string> args;
+  int status;
+  std::string err;
+  Tree made = {};             // files the run adds or replaces
+  std::string posixonly = {}; // why the case can't run against a Windows build
+  Input input = {};
+  std::string notdos = {}; // why the case can't run under DOS
+};
+
+std::ostream &operator<<(std::ostream &os, const Case &c) {
+  return os << c.name;
+}
+
+const std::string posix_devices = "uses POSIX device files";
+
+// Takes the write bits from a file: the read-only attribute on Windows and
+// DOS.
+void readonly(const fs::path &path) {
+  fs::permissions(path, fs::perms::owner_read | fs::perms::group_read |
+                            fs::perms::others_read);
+}
+
+Input unprivileged() {
+  Input input;
+  input.unprivileged = true;
+  return input;
+}
+
+// Sets up a tmpfs at name, or skips the case with the reason it can't.
+#define TMPFS_OR_SKIP(folder, name, options)                                   \
+  do {                                                                         \
+    const std::string why = (folder).tmpfs(name, options);                     \
+    if (!why.empty())                                                          \
+      GTEST_SKIP() << why;                                                     \
+  } while (false)
+
+std::vector<Case> sizecases() {
+  std::vector<Case> cases;
+  for (std::size_t size :
+       {std::size_t{0}, std::size_t{1}, tracksize - 1, tracksize, tracksize + 1,
+        tracksize + 1000, imagebytes - 1, imagebytes, imagebytes + 1,
+        std::size_t{300000}}) {
+    const Bytes img = image(size, static_cast<unsigned>(size) + 7);
+    cases.push_back({"size_" + std::to_string(size),
+                     [img](const Folder &f) { f.put("IMG.DSK", img); },
+                     {"IMG.DSK", "GAME"},
+                     0,
+                     "",
+                     tracks(img, "GAME")});
+  }
+  return cases;
+}
+
+std::vector<Case> namecases() {
+  // POSIX systems cut the prefix after four bytes; Windows, whose names are
+  // characters, after the last whole character within those four bytes.
+  struct Prefix {
+    std::string name, spltfile, posixprefix, windowsprefix;
+  };
+  const std::vector<Prefix> prefixes = {
+      {"prefix_empty", "", "", ""},
+      {"prefix_one_byte", "A", "A", "A"},
+      {"prefix_four_bytes", "ABCD", "ABCD", "ABCD"},
+      {"prefix_cut_to_four", "ABCDEFGH", "ABCD", "ABCD"},
+      {"prefix_case_kept", "gAmE.DSK", "gAmE", "gAmE"},
+      {"prefix_with_space", "a b c", "a b ", "a b "},
+      {"prefix_with_dot", "x.dsk", "x.ds", "x.ds"},
+      {"prefix_high_bytes", "\xC3\xA9t\xC3\xA9", "\xC3\xA9t\xC3", "\xC3\xA9t"},
+      {"prefix_cuts_character", "ab\xE2\x82\xAC", "ab\xE2\x82", "ab"},
+      {"prefix_latin_accent",
+       "\xC3\x84"
+       "bcd",
+       "\xC3\x84"
+       "bc",
+       "\xC3\x84"
+       "bc"},
+      {"prefix_japanese", geemu, ge + "\xE3", ge},
+      {"prefix_double_byte_character_fourth", "abc\xE8\xA1\xA8", "abc\xE8",
+       "abc"},
+      {"prefix_emoji",
+       "\xF0\x9F\x8E\xAE"
+       "x",
+       "\xF0\x9F\x8E\xAE", "\xF0\x9F\x8E\xAE"},
+      {"prefix_long_argument", std::string(20000, 'L'), "LLLL", "LLLL"},
+  };
+  std::vector<Case> cases;
+  for (const auto &p : prefixes)
+    cases.push_back({p.name,
+                     withgame,
+                     {"GAME.DSK", p.spltfile},
+                     0,
+                     "",
+                     tracks(game, windows ? p.windowsprefix : p.posixprefix)});
+  // Images named in any script.
+  for (const auto &[name, dskfile] :
+       std::vector<std::pair<std::string, std::string>>{
+           {"image_named_in_japanese", geemu + ".dsk"},
+           {"image_named_with_emoji", "\xF0\x9F\x8E\xAE disk.dsk"},
+           {"image_named_with_accent", "Sp\xC3\xAF"
+                                       "el.dsk"}})
+    cases.push_back(
+        {name,
+         [dskfile = dskfile](const Folder &f) { f.put(dskfile, game); },
+         {dskfile, "GAME"},
+         0,
+         "",
+         tracks(game, "GAME")});
+  return cases;
+}
+
+std::vector<Case> arguments() {
+  const std::string longname(5000, 'n');
+  return {
+      {"usage_no_arguments", withgame, {}, 1, usage, {}},
+      {"usage_image_only", withgame, {"GAME.DSK"}, 1, usage, {}},
+      {"extra_arguments_ignored",
+       withgame,
+       {"GAME.DSK", "GAME", "OTHER", "-x"},
+       0,
+       "",
+       tracks(game, "GAME")},
+      {"missing_image",
+       {},
+       {"NOPE.DSK", "GAME"},
+       1,
+       "trakcut: Can't open dskfile 'NOPE.DSK'\n",
+       {}},
+      {"missing_image_long_name",
+       {},
+       {longname, "GAME"},
+       1,
+       "trakcut: Can't open dskfile '" + longname + "'\n",
+       {}},
+      {"missing_image_japanese_name",
+       {},
+       {nogame, "GAME"},
+       1,
+       "trakcut: Can't open dskfile '" + nogame + "'\n",
+       {}},
+      // A console shows the name as typed, whatever the code page.
+      {"message_on_terminal",
+       {},
+       {nogame, "GAME"},
+       1,
+       "trakcut: Can't open dskfile '" + nogame + "'\n",
+       {},
+       "",
+       {Feed::none, {}, RLIM_INFINITY, false, true}},
+      {"image_is_directory",
+       [](const Folder &f) { f.dir("disk"); },
+       {"disk", "GAME"},
+       1,
+       "trakcut: Can't open dskfile 'disk'\n",
+       {}},
+      {"image_in_subfolder_kept_as_typed",
+       [](const Folder &f) {
+         f.dir("in");
+         f.put("in/GAME.DSK", game);
+       },
+       {"./in//GAME.DSK", "GAME"},
+       0,
+       "",
+       tracks(game, "GAME")},
+  };
+}
+
+std::vector<Case> splitfilecases() {
+  const Bytes stale(10000, 'S');
+  return {
+      {"existing_split_files_truncated",
+       [stale](const Folder &f) {
+         withgame(f);
+         f.put("GAME00.p6", stale);
+         f.put("GAME34.p6", stale);
+       },
+       {"GAME.DSK", "GAME"},
+       0,
+       "",
+       tracks(game, "GAME")},
+      {"existing_shorter_split_file_filled",
+       [](const Folder &f) {
+         withgame(f);
+         f.put("GAME07.p6", Bytes(100, 'S'));
+       },
+       {"GAME.DSK", "GAME"},
+       0,
+       "",
+       tracks(game, "GAME")},
+      {"split_file_cannot_be_created",
+       [](const Folder &f) {
+         withgame(f);
+         f.dir("GAME05.p6");
+       },
+       {"GAME.DSK", "GAME"},
+       1,
+       "trakcut: Can't open spltfile 'GAME05.p6'\n",
+       tracks(game, "GAME", 0, 5)},
+      {"first_split_file_cannot_be_created",
+       [](const Folder &f) {
+         withgame(f);
+         f.dir("GAME00.p6");
+       },
+       {"GAME.DSK", "GAME"},
+       1,
+       "trakcut: Can't open spltfile 'GAME00.p6'\n",
+       {}},
+      {"prefix_into_folder",
+       [](const Folder &f) {
+         withgame(f);
+         f.dir("a/b");
+       },
+       {"GAME.DSK", "a/b/c"},
+       0,
+       "",
+       tracks(game, "a/b/")},
+      {"prefix_into_missing_folder",
+       withgame,
+       {"GAME.DSK", "a/b/c"},
+       1,
+       "trakcut: Can't open spltfile 'a/b/00.p6'\n",
+       {}},
+      // A link the user made is written through, and a device that takes
+      // any write needs no cutting.
+      {"split_name_links_to_null_device",
+       [](const Folder &f) {
+         withgame(f);
+         f.symlink("/dev/null", "GAME06.p6");
+       },
+       {"GAME.DSK", "GAME"},
+       0,
+       "",
+       merged(tracks(game, "GAME"), {{"GAME06.p6", "link:/dev/null"}}),
+       posix_devices},
+      {"disk_full",
+       [](const Folder &f) {
+         withgame(f);
+         f.symlink("/dev/full", "GAME05.p6");
+       },
+       {"GAME.DSK", "GAME"},
+       1,
+       "trakcut: Can't write spltfile 'GAME05.p6'\n",
+       tracks(game, "GAME", 0, 5),
+       posix_devices},
+      // Five pages of room: the sixth track does not fit.
+      {"disk_full_tmpfs",
+       [](const Folder &f) {
+         withgame(f);
+         TMPFS_OR_SKIP(f, "f", "size=20k");
+       },
+       {"GAME.DSK", "f/G"},
+       1,
+       "trakcut: Can't write spltfile 'f/G05.p6'\n",
+       merged(tracks(game, "f/G", 0, 5),
+              {{"f", "dir"}, {"f/G05.p6", file("")}})},
+      // Modes and the read-only attribute hold for the tool as for anyone:
+      // the suite runs it as nobody where the suite runs as root.
+      {"read_only_split_file",
+       [](const Folder &f) {
+         withgame(f);
+         f.put("GAME05.p6", "old");
+         readonly(f.work() / "GAME05.p6");
+       },
+       {"GAME.DSK", "GAME"},
+       1,
+       "trakcut: Can't open spltfile 'GAME05.p6'\n",
+       tracks(game, "GAME", 0, 5),
+       "",
+       unprivileged()},
+      {"read_only_image",
+       [](const Folder &f) {
+         withgame(f);
+         readonly(f.work() / "GAME.DSK");
+       },
+       {"GAME.DSK", "GAME"},
+       0,
+       "",
+       tracks(game, "GAME"),
+       "",
+       unprivileged()},
+      // NUL is a device name on Windows and DOS, whatever follows its dot.
+      {"prefix_device_name",
+       withgame,
+       {"GAME.DSK", "NUL."},
+       windows || dos ? 1 : 0,
+       windows || dos ? "trakcut: Can't open spltfile 'NUL.00.p6'\n" : "",
+       windows || dos ? Tree{} : tracks(game, "NUL.")},
+      {"file_size_limit",
+       withgame,
+       {"GAME.DSK", "GAME"},
+       1,
+       "trakcut: Can't write spltfile 'GAME00.p6'\n",
+       {{"GAME00.p6", file(game.substr(0, 2048))}},
+       "uses a POSIX file size limit",
+       {Feed::none, {}, 2048}},
+  };
+}
+
+std::vector<Case> inputcases() {
+  const Bytes sparsehead = image(5000, 99);
+  const Bytes longimage = image(imagebytes + 5000, 3);
+  Bytes sparse = sparsehead + Bytes(imagebytes - sparsehead.size(), '\0');
+  return {
+      {"image_from_pipe",
+       {},
+       {"/dev/stdin", "P"},
+       0,
+       "",
+       tracks(longimage, "P"),
+       "reads /dev/stdin",
+       {Feed::pipe, longimage}},
+      {"short_image_from_pipe",
+       {},
+       {"/dev/stdin", "P"},
+       0,
+       "",
+       tracks(image(9000), "P"),
+       "reads /dev/stdin",
+       {Feed::pipe, image(9000)}},
+      // A tool that read past the last track would wait here for ever.
+      {"pipe_not_read_past_last_track",
+       {},
+       {"/dev/stdin", "P"},
+       0,
+       "",
+       tracks(game, "P"),
+       "reads /dev/stdin",
+       {Feed::pipe, game, RLIM_INFINITY, true}},
+      // DOSBox's NUL reads as zeros, where DOS's is at its end at once.
+      {"image_is_null_device",
+       {},
+       {windows || dos ? "NUL" : "/dev/null", "N"},
+       0,
+       "",
+       tracks(dos ? Bytes(imagebytes, '\0') : "", "N")},
+      // A terminal gives more after its end of input: none of it is read.
+      {"terminal_not_read_past_end",
+       {},
+       {"/dev/stdin", "T"},
+       0,
+       "",
+       tracks("abc\n", "T"),
+       "reads a POSIX pseudo-terminal",
+       {Feed::terminal, "abc\n\x04more\n\x04"}},
+      {"image_is_character_device",
+       {},
+       {"/dev/zero", "Z"},
+       0,
+       "",
+       tracks(Bytes(imagebytes, '\0'), "Z"),
+       posix_devices},
+      {"read_error",
+       {},
+       {"/proc/self/mem", "M"},
+       1,
+       "trakcut: Can't read dskfile '/proc/self/mem'\n",
+       {},
+       "reads /proc"},
+      {"sparse_image_over_4_gib",
+       [sparsehead](const Folder &f) {
+         f.put("BIG.DSK", sparsehead);
+         fs::resize_file(f.work() / "BIG.DSK", std::uintmax_t{5} << 30);
+       },
+       {"BIG.DSK", "BIG"},
+       0,
+       "",
+       tracks(sparse, "BIG")},
+  };
+}
+
+// The message for a split file name that reaches the image.
+std::string refused(const std::string &name) {
+  return "trakcut: Can't overwrite dskfile with spltfile '" + name + "'\n";
+}
+
+// A setup that puts the image under name.
+std::function<void(const Folder &)> gameat(const std::string &name) {
+  return [name](const Folder &f) { f.put(name, game); };
+}
+
+// The image reached through one of its own split file names.
+std::vector<Case> guardcases() {
+  return {
+      {"guard_same_name",
+       gameat("GAME00.p6"),
+       {"GAME00.p6", "GAME"},
+       1,
+       refused("GAME00.p6"),
+       {}},
+      {"guard_same_name_last_track",
+       gameat("GAME34.p6"),
+       {"GAME34.p6", "GAME"},
+       1,
+       refused("GAME34.p6"),
+       {}},
+      {"guard_dot_path",
+       gameat("GAME07.p6"),
+       {"./GAME07.p6", "GAMEX"},
+       1,
+       refused("GAME07.p6"),
+       {}},
+      {"guard_other_folder",
+       [](const Folder &f) {
+         f.dir("d");
+         f.put("d/X12.p6", game);
+       },
+       {"d/X12.p6", "d/X"},
+       1,
+       refused("d/X12.p6"),
+       {}},
+      {"guard_hard_link",
+       [](const Folder &f) {
+         withgame(f);
+         f.hardlink("GAME.DSK", "GAME12.p6");
+       },
+       {"GAME.DSK", "GAME"},
+       1,
+       refused("GAME12.p6"),
+       {}},
+      {"guard_symbolic_link",
+       [](const Folder &f) {
+         withgame(f);
+         f.symlink("GAME.DSK", "GAME20.p6");
+       },
+       {"GAME.DSK", "GAME"},
+       1,
+       refused("GAME20.p6"),
+       {}},
+      {"guard_image_is_symbolic_link",
+       [](const Folder &f) {
+         f.put("GAME03.p6", game);
+         f.symlink("GAME03.p6", "LINK.DSK");
+       },
+       {"LINK.DSK", "GAME"},
+       1,
+       refused("GAME03.p6"),
+       {}},
+      {"dangling_link_written_through",
+       [](const Folder &f) {
+         withgame(f);
+         f.dir("out");
+         f.symlink("out/T.bin", "GAME09.p6");
+       },
+       {"GAME.DSK", "GAME"},
+       0,
+       "",
+       merged(tracks(game, "GAME"),
+              {{"GAME09.p6", "link:out/T.bin"},
+               {"out/T.bin", tracks(game, "GAME", 9, 10)["GAME09.p6"]}})},
+      // Windows cuts the prefix to whole characters, so the name the image
+      // has is one of the split file names there.
+      {"guard_japanese_name",
+       gameat(ge + "07.p6"),
+       {ge + "07.p6", geemu},
+       windows ? 1 : 0,
+       windows ? refused(ge + "07.p6") : "",
+       windows ? Tree{} : tracks(game, ge + "\xE3")},
+      {"guard_hard_link_japanese_name",
+       [](const Folder &f) {
+         f.put(ge + ".dsk", game);
+         f.hardlink(ge + ".dsk", ge + "x30.p6");
+       },
+       {ge + ".dsk", ge + "x"},
+       1,
+       refused(ge + "x30.p6"),
+       {}},
+      // Equal inode numbers on two file systems are two files.
+      {"same_inode_other_file_system",
+       [](const Folder &f) {
+         TMPFS_OR_SKIP(f, "a", "size=1m");
+         TMPFS_OR_SKIP(f, "b", "size=1m");
+         f.put("a/GAME.DSK", game);
+         f.put("b/G05.p6", "old");
+         struct stat image, split;
+         ASSERT_EQ(stat((f.work() / "a/GAME.DSK").c_str(), &image), 0);
+         ASSERT_EQ(stat((f.work() / "b/G05.p6").c_str(), &split), 0);
+         ASSERT_EQ(image.st_ino, split.st_ino) << "fresh tmpfs mounts number "
+                                                  "their first files alike";
+       },
+       {"a/GAME.DSK", "b/G"},
+       0,
+       "",
+       merged(tracks(game, "b/G"), {{"a", "dir"}, {"b", "dir"}}),
+       "Wine gives every file on its drive the same volume serial number"},
+  };
+}
+
+// What only DOS has: its command-line quoting, backslashes, drive letters
+// and names in any case.
+std::vector<Case> doscases() {
+  if (!dos)
+    return {};
+  return {
+      {"dos_quotes_dropped",
+       withgame,
+       {"\"GAME.DSK\"", "G\"AM\"E"},
+       0,
+       "",
+       tracks(game, "GAME")},
+      {"dos_quoted_blank",
+       {},
+       {"\"NO FILE.DSK\"", "G"},
+       1,
+       "trakcut: Can't open dskfile 'NO FILE.DSK'\n",
+       {}},
+      // One word here, two in the command tail: a tab separates too.
+      {"dos_tab_separates",
+       withgame,
+       {"GAME.DSK\t\"G\""},
+       0,
+       "",
+       tracks(game, "G")},
+      {"dos_quoted_empty_prefix",
+       withgame,
+       {"GAME.DSK", "\"\""},
+       0,
+       "",
+       tracks(game, "")},
+      {"dos_backslash_paths",
+       [](const Folder &f) {
+         f.dir("IN");
+         f.put("IN/GAME.DSK", game);
+         f.dir("D");
+       },
+       {"IN\\GAME.DSK", "D\\G"},
+       0,
+       "",
+       tracks(game, "D/G")},
+      {"dos_backslash_missing_folder",
+       withgame,
+       {"GAME.DSK", "NO\\G"},
+       1,
+       "trakcut: Can't open spltfile 'NO\\G00.p6'\n",
+       {}},
+      {"dos_guard_drive_and_full_path",
+       gameat("G03.P6"),
+       {"C:\\G03.P6", "G"},
+       1,
+       refused("G03.p6"),
+       {}},
+      {"dos_guard_lower_case_name",
+       gameat("G03.P6"),
+       {"g03.p6", "G"},
+       1,
+       refused("G03.p6"),
+       {}},
+      {"dos_guard_dot_dot",
+       [](const Folder &f) {
+         f.dir("SUB");
+         f.put("G03.P6", game);
+       },
+       {"SUB\\..\\G03.P6", "G"},
+       1,
+       refused("G03.p6"),
+       {}},
+      {"dos_lower_case_prefix_upper_case_files",
+       [](const Folder &f) {
+         withgame(f);
+         f.put("GAME00.P6", Bytes(10000, 'S'));
+         f.put("GAME20.P6", Bytes(10, 'S'));
+       },
+       {"game.dsk", "game"},
+       0,
+       "",
+       tracks(game, "GAME")},
+  };
+}
+
+// Why a case can't run under DOS, or "": DOS takes a command tail of at
+// most 126 bytes and names of eight and three ASCII characters, no blanks.
+std::string dosobstacle(const Case &c) {
+  if (c.input.feed != Feed::none || c.input.errterminal)
+    return "DOS here reads no pipe and writes to no terminal";
+  std::size_t tail = 0;
+  for (const auto &arg : c.args) {
+    const bool quoted = arg.empty() || arg.find_first_of(" \t") != arg.npos;
+    tail += 1 + arg.size() + (quoted ? 2 : 0);
+    for (const unsigned char byte : arg)
+      if (byte >= 0x80)
+        return "DOS names are ASCII";
+  }
+  if (tail > 126)
+    return "the arguments are over DOS's 126-byte command tail";
+  std::vector<std::string> names;
+  if (!c.args.empty())
+    names.push_back(c.args[0]);
+  if (c.args.size() > 1)
+    names.push_back(splitname(c.args[1].substr(0, 4), 0));
+  // A name of eight and three, or a device's name, whatever follows it.
+  static const std::regex shortname(
+      R"re(^([A-Za-z]:)?(([^ .\\/]{1,8}(\.[^ .\\/]{0,3})?|\.|\.\.)?[\\/])*([^ .\\/]{1,8}(\.[^ .\\/]{0,3})?|NUL\.[^\\/]*)$)re");
+  for (const auto &name : names)
+    if (!std::regex_match(name, shortname))
+      return "DOS names have eight and three characters, no blanks";
+  return "";
+}
+
+std::vector<Case> allcases() {
+  std::vector<Case> all = {
+      {"main_path",
+       withgame,
+       {"GAME.DSK", "GAME"},
+       0,
+       "",
+       tracks(game, "GAME")},
+  };
+  for (auto group : {sizecases, namecases, arguments, splitfilecases,
+                     inputcases, guardcases}) {
+    auto cases = group();
+    all.insert(all.end(), cases.begin(), cases.end());
+  }
+  if (dos)
+    for (auto &c : all)
+      c.notdos = dosobstacle(c);
+  const auto onlydos = doscases();
+  all.insert(all.end(), onlydos.begin(), onlydos.end());
+  return all;
+}
+
+class Trakcut : public ::testing::TestWithParam<Case> {};
+
+TEST_P(Trakcut, Run) {
+  const Case &c = GetParam();
+  if ((windows || dos) && !c.posixonly.empty())
+    GTEST_SKIP() << "not on " << (dos ? "DOS" : "Windows") << ": "
+                 << c.posixonly;
+  if (dos && !c.notdos.empty())
+    GTEST_SKIP() << "not on DOS: " << c.notdos;
+  if (c.input.errterminal || c.input.feed == Feed::terminal) {
+    const std::string why = noterminal();
+    if (!why.empty())
+      GTEST_SKIP() << why;
+  }
+  Folder folder;
+  if (c.setup)
+    c.setup(folder);
+  if (IsSkipped() || HasFatalFailure())
+    return;
+  const Tree before = snapshot(folder.work());
+
+  const Result result = run(folder, c.args, c.input);
+
+  ASSERT_FALSE(result.hung)
+      << "hung: killed after " << timelimit.count() << " s";
+  EXPECT_EQ(result.status, c.status);
+  EXPECT_EQ(result.err, c.input.errterminal ? c.err : lines(c.err));
+  EXPECT_EQ(result.out, "");
+  EXPECT_EQ(difference(platformnames(merged(before, c.made)),
+                       platformnames(snapshot(folder.work()))),
+            "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, Trakcut, ::testing::ValuesIn(allcases()),
+                         [](const auto &info) { return info.param.name; });
+
+// The main path's split files, put back together, are the image.
+TEST(Trakcut, ConcatenationIsImage) {
+  Folder folder;
+  withgame(folder);
+  ASSERT_EQ(run(folder, {"GAME.DSK", "GAME"}, {}).status, 0);
+  Bytes joined;
+  for (int n = 0; n < trackcount; ++n)
+    joined += readfile(folder.work() / madename(splitname("GAME", n)));
+  EXPECT_TRUE(joined == game);
+}
+
+// A new split file gets 0666 less the umask, whatever the umask; an
+// existing one keeps its mode.
+TEST(Trakcut, SplitFileModes) {
+  if (windows || dos) {
+    GTEST_SKIP() << "Windows and DOS have no POSIX file modes";
+  }
+  for (const mode_t mask : {mode_t{027}, mode_t{002}, mode_t{000}}) {
+    Folder folder;
+    withgame(folder);
+    folder.put("GAME03.p6", "old");
+    ASSERT_EQ(chmod((folder.work() / "GAME03.p6").c_str(), 0604), 0);
+    const mode_t old = umask(mask);
+    const Result r = run(folder, {"GAME.DSK", "GAME"});
+    umask(old);
+    ASSERT_EQ(r.status, 0) << r.err;
+    auto mode = [&](const std::string &name) {
+      struct stat st;
+      return stat((folder.work() / name).c_str(), &st) == 0 ? st.st_mode & 07777
+                                                            : 0u;
+    };
+    const unsigned made = 0666u & ~static_cast<unsigned>(mask);
+    EXPECT_EQ(mode("GAME03.p6"), 0604u) << "umask " << mask;
+    EXPECT_EQ(mode("GAME00.p6"), made) << "umask " << mask;
+    EXPECT_EQ(mode("GAME34.p6"), made) << "umask " << mask;
+  }
+}
+
+// A split file its owner may write but not read is written all the same:
+// the tool never asks to read a split file.
+TEST(Trakcut, WriteOnlySplitFile) {
+  if (windows || dos) {
+    GTEST_SKIP() << "Windows and DOS have no POSIX file modes";
+  }
+  if (geteuid() == 0 && std::system("setpriv --version >/dev/null 2>&1") != 0) {
+    GTEST_SKIP() << "runs as root, and setpriv (util-linux) is missing to run "
+                    "as another user";
+  }
+  Folder folder;
+  withgame(folder);
+  fs::permissions(folder.work() / "GAME.DSK", fs::perms::owner_read |
+                                                  fs::perms::group_read |
+                                                  fs::perms::others_read);
+  folder.put("GAME04.p6", "old");
+  const fs::path split = folder.work() / "GAME04.p6";
+  if (geteuid() == 0 && chown(split.c_str(), 65534, 65534) != 0) {
+    GTEST_FAIL() << "can't give GAME04.p6 to nobody";
+  }
+  ASSERT_EQ(chmod(split.c_str(), 0200), 0);
+  const Result r = run(folder, {"GAME.DSK", "GAME"}, unprivileged());
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  ASSERT_EQ(chmod(split.c_str(), 0600), 0);
+  EXPECT_TRUE(readfile(split) ==
+              tracks(game, "GAME", 4, 5)["GAME04.p6"].substr(5))
+      << "GAME04.p6 does not hold track 4";
+}
+
+} // namespace
+} // namespace trakcuttest

@@ -1,0 +1,643 @@
+// The black-box suite's harness: each case runs the built trakcut in a
+// fresh folder, as a user would, and checks its exit status, its standard
+// error and standard output, and every file in the folder, byte for byte.
+//
+// The tool is started through TRAKCUT_COMMAND, a '|'-separated argument list
+// set by the build: the executable alone, or an emulator followed by it.
+
+#ifndef TRAKCUT_HARNESS_H
+#define TRAKCUT_HARNESS_H
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+#ifdef __linux__
+#include <sched.h>
+#include <sys/mount.h>
+#endif
+
+#include <algorithm>
+#include <cctype>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <memory>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+namespace trakcuttest {
+
+namespace fs = std::filesystem;
+
+constexpr std::size_t tracksize = 4096;
+constexpr int trackcount = 35;
+constexpr std::size_t imagebytes = tracksize * trackcount;
+
+#ifndef TRAKCUT_WINDOWS
+#define TRAKCUT_WINDOWS 0
+#endif
+constexpr bool windows = TRAKCUT_WINDOWS != 0;
+#ifndef TRAKCUT_DOS
+#define TRAKCUT_DOS 0
+#endif
+#ifndef TRAKCUT_SANITIZED
+#define TRAKCUT_SANITIZED 0 // the tool alone built with a sanitizer
+#endif
+constexpr bool dos = TRAKCUT_DOS != 0;
+
+using Bytes = std::string;
+// A folder's contents: relative path -> "file:" + bytes, "link:" + target or
+// "dir". Of a file larger than bigfile only the size and start are kept.
+constexpr std::size_t bigfile = std::size_t{1} << 20;
+using Tree = std::map<std::string, std::string>;
+
+inline std::vector<std::string> toolcommand() {
+  std::vector<std::string> words;
+  std::stringstream list(TRAKCUT_COMMAND);
+  for (std::string word; std::getline(list, word, '|');)
+    words.push_back(word);
+  return words;
+}
+
+// Deterministic bytes that include every byte a text-mode stream would
+// translate or stop at, at the start and all through the image.
+inline Bytes image(std::size_t size, unsigned seed = 1) {
+  static const unsigned char special[] = {0x00, 0x0A, 0x0D, 0x1A, 0xFF,
+                                          0x0D, 0x0A, 0x1A, 0xFF, 0xFF};
+  Bytes bytes(size, '\0');
+  unsigned state = seed;
+  for (std::size_t i = 0; i < size; ++i) {
+    state = state * 1103515245u + 12345u;
+    bytes[i] = static_cast<char>(state >> 16);
+    if (i % 97 < sizeof special)
+      bytes[i] = static_cast<char>(special[i % 97]);
+  }
+  return bytes;
+}
+
+inline std::string file(const Bytes &bytes) { return "file:" + bytes; }
+
+// The name of split file n.
+inline std::string splitname(const std::string &prefix, int n) {
+  char number[12];
+  std::snprintf(number, sizeof number, "%02d", n);
+  return prefix + number + ".p6";
+}
+
+// The split files that a run over image makes, tracks first to last - 1.
+inline Tree tracks(const Bytes &img, const std::string &prefix, int first = 0,
+                   int last = trackcount) {
+  Tree made;
+  for (int n = first; n < last; ++n) {
+    Bytes track(tracksize, '\xFF');
+    const std::size_t at = n * tracksize;
+    if (at < img.size())
+      track.replace(0, std::min(tracksize, img.size() - at), img, at,
+                    tracksize);
+    made[splitname(prefix, n)] = file(track);
+  }
+  return made;
+}
+
+inline Bytes readfile(const fs::path &path, std::size_t most = SIZE_MAX) {
+  std::ifstream in(path, std::ios::binary);
+  Bytes bytes;
+  char block[65536];
+  while (bytes.size() < most &&
+         in.read(block, std::min(sizeof block, most - bytes.size())).gcount())
+    bytes.append(block, static_cast<std::size_t>(in.gcount()));
+  return bytes;
+}
+
+inline void writefile(const fs::path &path, const Bytes &bytes) {
+  std::ofstream out(path, std::ios::binary);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  ASSERT_TRUE(out.flush()) << path;
+}
+
+inline Tree snapshot(const fs::path &root) {
+  Tree tree;
+  for (auto it = fs::recursive_directory_iterator(root);
+       it != fs::recursive_directory_iterator(); ++it) {
+    const std::string name =
+        it->path().lexically_relative(root).generic_string();
+    if (it->is_symlink())
+      tree[name] = "link:" + fs::read_symlink(it->path()).string();
+    else if (it->is_directory())
+      tree[name] = "dir";
+    else if (it->file_size() > bigfile)
+      tree[name] = "big file of " + std::to_string(it->file_size()) +
+                   " bytes, starting " + readfile(it->path(), bigfile);
+    else
+      tree[name] = file(readfile(it->path()));
+  }
+  return tree;
+}
+
+inline std::string describe(const std::string &entry) {
+  if (entry.rfind("file:", 0) == 0)
+    return "file of " + std::to_string(entry.size() - 5) + " bytes";
+  return entry;
+}
+
+// What tells got from want, or "" when they are the same.
+inline std::string difference(const Tree &want, const Tree &got) {
+  std::string text;
+  for (const auto &[name, entry] : want) {
+    const auto found = got.find(name);
+    if (found == got.end()) {
+      text += "  missing " + name + " (" + describe(entry) + ")\n";
+    } else if (found->second != entry) {
+      std::size_t at = 0;
+      while (at < entry.size() && at < found->second.size() &&
+             entry[at] == found->second[at])
+        ++at;
+      text += "  differs " + name + ": want " + describe(entry) + ", got " +
+              describe(found->second) + ", first difference at byte " +
+              std::to_string(at >= 5 ? at - 5 : 0) + "\n";
+    }
+  }
+  for (const auto &[name, entry] : got)
+    if (want.count(name) == 0)
+      text += "  unexpected " + name + " (" + describe(entry) + ")\n";
+  return text;
+}
+
+// A fresh temporary folder: the run's current directory is work/, its
+// standard output and error go to files beside it.
+class Folder {
+public:
+  Folder() {
+    char templ[] = "/tmp/trakcut-test-XXXXXX";
+    root_ = mkdtemp(templ);
+    fs::create_directory(work());
+  }
+  // A folder at root, which must not exist yet.
+  explicit Folder(const fs::path &root) : root_(root) {
+    fs::create_directories(work());
+  }
+  ~Folder() {
+#ifdef __linux__
+    for (const auto &mount : mounts_)
+      umount2(mount.c_str(), MNT_DETACH);
+#endif
+    std::error_code ignored;
+    fs::remove_all(root_, ignored);
+  }
+  Folder(const Folder &) = delete;
+  Folder &operator=(const Folder &) = delete;
+
+  fs::path root() const { return root_; }
+  fs::path work() const { return root_ / "work"; }
+  void put(const std::string &name, const Bytes &bytes) const {
+    writefile(work() / name, bytes);
+  }
+  void dir(const std::string &name) const {
+    fs::create_directories(work() / name);
+  }
+  // DOS knows no links: under DOSBox a link on the host is another file.
+  void symlink(const std::string &target, const std::string &name) const {
+    if (dos) {
+      GTEST_SKIP() << "DOS has no links";
+    }
+    fs::create_symlink(target, work() / name);
+  }
+  void hardlink(const std::string &target, const std::string &name) const {
+    if (dos) {
+      GTEST_SKIP() << "DOS has no links";
+    }
+    fs::create_hard_link(work() / target, work() / name);
+  }
+  // Mounts a tmpfs with the given options on the folder name, in a mount
+  // namespace of this test's own; what stands in the way, or "".
+  std::string tmpfs(const std::string &name, const std::string &options) const {
+    if (dos)
+      return "DOSBox reports free space of its own, not the host's";
+    static const std::string why = privatemounts();
+    if (!why.empty())
+      return why;
+    dir(name);
+    return mounttmpfs((work() / name).string(), options, mounts_);
+  }
+
+private:
+  static bool writes(const char *path, const std::string &text) {
+    std::ofstream out(path);
+    return static_cast<bool>(out << text << std::flush);
+  }
+  // Gives this process mounts of its own, as unshare -rm does.
+  static std::string privatemounts() {
+#ifndef __linux__
+    return "mount namespaces are Linux's";
+#else
+    const uid_t uid = geteuid();
+    const gid_t gid = getegid();
+    if (uid != 0) {
+      if (unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0)
+        return "no user namespaces: " + std::string(std::strerror(errno));
+      if (!writes("/proc/self/setgroups", "deny") ||
+          !writes("/proc/self/uid_map", "0 " + std::to_string(uid) + " 1") ||
+          !writes("/proc/self/gid_map", "0 " + std::to_string(gid) + " 1"))
+        return "can't map this user into a namespace";
+    } else if (unshare(CLONE_NEWNS) != 0) {
+      return "no mount namespaces: " + std::string(std::strerror(errno));
+    }
+    return hidewineserver();
+#endif
+  }
+  // Mounts a tmpfs at path, once the mount that holds path no longer
+  // passes new mounts on to other namespaces.
+  static std::string mounttmpfs(const std::string &path,
+                                const std::string &options,
+                                std::vector<std::string> &mounted) {
+#ifndef __linux__
+    (void)path, (void)options, (void)mounted;
+    return "mounts are Linux's";
+#else
+    fs::path holder = path;
+    while (mount(nullptr, holder.c_str(), nullptr, MS_REC | MS_PRIVATE,
+                 nullptr) != 0) {
+      if (errno != EINVAL || holder == holder.root_path())
+        return "can't make mounts private: " +
+               std::string(std::strerror(errno));
+      holder = holder.parent_path();
+    }
+    if (mount("none", path.c_str(), "tmpfs", 0, options.c_str()) != 0)
+      return "can't mount a tmpfs: " + std::string(std::strerror(errno));
+    mounted.push_back(path);
+    return "";
+#endif
+  }
+  // Wine's server opens files for the programs it serves: one running
+  // outside this namespace would not see its mounts. Hiding its socket
+  // directory makes the run start a server of its own in here.
+  static std::string hidewineserver() {
+    std::string prefix;
+    for (const auto &word : toolcommand())
+      if (word.rfind("WINEPREFIX=", 0) == 0)
+        prefix = word.substr(11);
+    if (prefix.empty())
+      return "";
+    // Debian's Wine records its socket directory, under TMPDIR, in the prefix.
+    std::vector<std::string> folders = {"/tmp/.wine-" +
+                                        std::to_string(geteuid())};
+    const char *tmp = std::getenv("TMPDIR");
+    std::string recorded = readfile(fs::path(prefix) / "wineserver");
+    while (!recorded.empty() && std::isspace(recorded.back()))
+      recorded.pop_back();
+    if (!recorded.empty())
+      folders.push_back(std::string(tmp != nullptr ? tmp : "/tmp") + "/" +
+                        recorded);
+    std::vector<std::string> mounted; // for the life of the process
+    for (const auto &folder : folders)
+      if (fs::is_directory(folder)) {
+        const std::string why = mounttmpfs(folder, "mode=0700", mounted);
+        if (!why.empty())
+          return "can't hide the Wine server: " + why;
+      }
+    return "";
+  }
+
+  fs::path root_;
+  mutable std::vector<std::string> mounts_;
+};
+
+struct Result {
+  int status = -1; // -1: ended by a signal, or hung
+  bool hung = false;
+  Bytes out;
+  Bytes err;
+};
+
+enum class Feed {
+  none,     // standard input is /dev/null
+  pipe,     // a pipe fed in small pieces
+  fullpipe, // a pipe that holds all the bytes before the tool starts
+  terminal, // a pseudo-terminal with the bytes typed into it
+};
+
+struct Input {
+  Feed feed = Feed::none;
+  Bytes bytes;
+  rlim_t filesizelimit = RLIM_INFINITY;
+  bool keepopen = false;     // the pipe stays open until the tool has ended
+  bool errterminal = false;  // standard error is a pseudo-terminal
+  bool unprivileged = false; // run as nobody where the suite runs as root
+  int seconds = 0;           // the time limit, where not the usual one
+};
+
+// How long a run may take before it counts as hung and is killed.
+constexpr auto timelimit = std::chrono::seconds(10);
+
+using Clock = std::chrono::steady_clock;
+
+inline bool timeleft(Clock::time_point deadline) {
+  return Clock::now() < deadline;
+}
+
+// Writes bytes to fd until the deadline, slowly in pieces of at most 1000
+// or at once.
+inline void feed(int fd, const Bytes &bytes, Clock::time_point deadline,
+                 bool slowly = true) {
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
+  std::size_t at = 0;
+  while (at < bytes.size() && timeleft(deadline)) {
+    struct pollfd ready = {fd, POLLOUT, 0};
+    if (poll(&ready, 1, 10) <= 0)
+      continue;
+    const std::size_t piece =
+        slowly ? std::min<std::size_t>(1000, bytes.size() - at)
+               : bytes.size() - at;
+    const ssize_t wrote = write(fd, bytes.data() + at, piece);
+    if (wrote < 0 && errno == EAGAIN)
+      continue;
+    if (wrote <= 0)
+      break;
+    at += static_cast<std::size_t>(wrote);
+    if (slowly)
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
+  }
+}
+
+// A pseudo-terminal that does not echo: its controlling side and the path
+// of the terminal itself.
+inline std::pair<int, std::string> terminal() {
+  const int control = posix_openpt(O_RDWR | O_NOCTTY);
+  if (control < 0 || grantpt(control) != 0 || unlockpt(control) != 0)
+    return {-1, ""};
+  const std::string path = ptsname(control);
+  return {control, path};
+}
+
+// Why no pseudo-terminal can be had here, or "" (a chroot or container may
+// have no /dev/pts).
+inline std::string noterminal() {
+  const auto [control, path] = terminal();
+  const int tty = control < 0 ? -1 : open(path.c_str(), O_RDWR | O_NOCTTY);
+  const std::string why = tty >= 0 ? ""
+                                   : "no pseudo-terminal can be had here: " +
+                                         std::string(std::strerror(errno));
+  if (tty >= 0)
+    close(tty);
+  if (control >= 0)
+    close(control);
+  return why;
+}
+
+// The text a terminal was given, as a person would read it: without the
+// carriage returns and the cursor controls that a console adds.
+inline std::string shown(int control) {
+  fcntl(control, F_SETFL, fcntl(control, F_GETFL) | O_NONBLOCK);
+  std::string text;
+  char block[4096];
+  for (int quiet = 0; quiet < 20;) {
+    const ssize_t n = read(control, block, sizeof block);
+    if (n > 0) {
+      text.append(block, static_cast<std::size_t>(n));
+      quiet = 0;
+    } else {
+      ++quiet;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+  }
+  static const std::regex controls("\x1b\\[[0-9;?]*[A-Za-z]|\r");
+  return std::regex_replace(text, controls, "");
+}
+
+// Runs the tool, after the words of wrapper, in the folder's work/ directory.
+inline Result run(const Folder &folder, const std::vector<std::string> &args,
+                  const Input &input = {},
+                  const std::vector<std::string> &wrapper = {}) {
+  std::vector<std::string> words = wrapper;
+  std::vector<std::string> tool = toolcommand();
+  std::chrono::seconds limit =
+      input.seconds > 0 ? std::chrono::seconds(input.seconds) : timelimit;
+  if (input.unprivileged && geteuid() == 0) {
+    // Root may write to any file, whatever its mode.
+    std::vector<std::string> nobody = {"setpriv", "--reuid=65534",
+                                       "--regid=65534", "--clear-groups"};
+    if (windows) {
+      // Wine takes only a prefix of the user's own: one for nobody, made by
+      // the first such run, one run at a time.
+      const fs::path home = "/tmp/trakcut-wine-nobody";
+      std::error_code ignored;
+      fs::create_directory(home, ignored);
+      if (chown(home.c_str(), 65534, 65534) != 0)
+        return {};
+      fs::permissions(home, fs::perms::owner_all);
+      nobody.insert(nobody.begin(), {"flock", "/tmp/trakcut-wine-nobody.lock"});
+      for (auto &word : tool)
+        if (word.rfind("WINEPREFIX=", 0) == 0)
+          word = "WINEPREFIX=" + (home / "prefix").string();
+        else if (word.rfind("XDG_RUNTIME_DIR=", 0) == 0)
+          word = "XDG_RUNTIME_DIR=" + home.string();
+      tool.insert(tool.begin() + 1, "HOME=" + home.string());
+      limit = std::chrono::seconds(120);
+      if (!fs::exists(home / "prefix" / "system.reg")) {
+        // Making the prefix says so on standard error: not in a case's run.
+        std::string command;
+        for (const auto &word : nobody)
+          command += "'" + word + "' ";
+        for (const auto &word : tool)
+          command += "'" + word + "' ";
+        command += ">/dev/null 2>&1";
+        if (std::system(command.c_str()) == -1)
+          return {};
+      }
+    }
+    words.insert(words.begin(), nobody.begin(), nobody.end());
+    fs::permissions(folder.root(),
+                    fs::perms::owner_all | fs::perms::group_read |
+                        fs::perms::group_exec | fs::perms::others_read |
+                        fs::perms::others_exec);
+    fs::permissions(folder.work(), fs::perms::all);
+    // The build may be where nobody can reach it (under /root, say): the
+    // tool's own files, and the DOS helper beside the tool, run from here.
+    const fs::path copies = folder.root() / "tool";
+    fs::create_directory(copies);
+    for (auto &word : tool) {
+      const fs::path path = word;
+      if (path.is_absolute() && fs::is_regular_file(path) &&
+          path.string().rfind("/usr/", 0) != 0) {
+        fs::copy_file(path, copies / path.filename());
+        const fs::path helper = path.parent_path() / "RUN.COM";
+        if (fs::exists(helper) && !fs::exists(copies / "RUN.COM"))
+          fs::copy_file(helper, copies / "RUN.COM");
+        word = (copies / path.filename()).string();
+      }
+    }
+  }
+  words.insert(words.end(), tool.begin(), tool.end());
+  words.insert(words.end(), args.begin(), args.end());
+  std::vector<char *> argv;
+  for (auto &word : words)
+    argv.push_back(word.data());
+  argv.push_back(nullptr);
+  const std::string outpath = (folder.root() / "stdout").string();
+  const std::string errpath = (folder.root() / "stderr").string();
+  const auto deadline = Clock::now() + limit;
+
+  // A tool that stops reading early must not end this process.
+  signal(SIGPIPE, SIG_IGN);
+  int feedpipe[2] = {-1, -1};
+  const bool piped = input.feed == Feed::pipe || input.feed == Feed::fullpipe;
+  if (piped && pipe(feedpipe) != 0)
+    return {};
+  if (input.feed == Feed::fullpipe) {
+#ifdef F_SETPIPE_SZ
+    if (fcntl(feedpipe[1], F_SETPIPE_SZ, static_cast<int>(input.bytes.size())) <
+        0)
+      return {};
+#endif
+    feed(feedpipe[1], input.bytes, deadline, false);
+    close(feedpipe[1]);
+    feedpipe[1] = -1;
+  }
+  int tty = -1;
+  if (input.feed == Feed::terminal) {
+    const auto [control, path] = terminal();
+    tty = open(path.c_str(), O_RDWR | O_NOCTTY);
+    struct termios mode;
+    if (control < 0 || tty < 0 || tcgetattr(tty, &mode) != 0)
+      return {};
+    mode.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+    tcsetattr(tty, TCSANOW, &mode);
+    feedpipe[1] = control;
+  }
+  int errcontrol = -1, errtty = -1;
+  if (input.errterminal) {
+    const auto [control, path] = terminal();
+    errcontrol = control;
+    errtty = control < 0 ? -1 : open(path.c_str(), O_RDWR | O_NOCTTY);
+    if (errtty < 0)
+      return {};
+  }
+  std::fflush(nullptr);
+  const pid_t child = fork();
+  if (child == 0) {
+    setpgid(0, 0);
+    const int in = piped                          ? feedpipe[0]
+                   : input.feed == Feed::terminal ? tty
+                                                  : open("/dev/null", O_RDONLY);
+    const int out = open(outpath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int err =
+        errtty >= 0 ? errtty
+                    : open(errpath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (in < 0 || out < 0 || err < 0 || dup2(in, 0) < 0 || dup2(out, 1) < 0 ||
+        dup2(err, 2) < 0 || chdir(folder.work().c_str()) != 0)
+      _exit(126);
+    if (feedpipe[1] >= 0)
+      close(feedpipe[1]);
+    const struct rlimit limit = {input.filesizelimit, input.filesizelimit};
+    setrlimit(RLIMIT_FSIZE, &limit);
+    signal(SIGPIPE, SIG_DFL);
+    execvp(argv[0], argv.data());
+    _exit(127);
+  }
+  setpgid(child, child);
+  if (piped)
+    close(feedpipe[0]);
+  if (input.feed == Feed::pipe) {
+    feed(feedpipe[1], input.bytes, deadline);
+    if (!input.keepopen)
+      close(feedpipe[1]);
+  } else if (input.feed == Feed::terminal) {
+    const ssize_t typed =
+        write(feedpipe[1], input.bytes.data(), input.bytes.size());
+    (void)typed;
+  }
+  int status = 0;
+  Result result;
+  pid_t ended = 0;
+  while (child > 0 && (ended = waitpid(child, &status, WNOHANG)) == 0 &&
+         timeleft(deadline))
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  if (child > 0 && ended == 0) {
+    result.hung = true;
+    kill(-child, SIGKILL);
+    waitpid(child, &status, 0);
+  } else if (ended == child && WIFEXITED(status)) {
+    result.status = WEXITSTATUS(status);
+  }
+  if (feedpipe[1] >= 0 && (input.keepopen || input.feed == Feed::terminal))
+    close(feedpipe[1]);
+  if (tty >= 0)
+    close(tty);
+  result.out = readfile(outpath);
+  result.err = errtty >= 0 ? shown(errcontrol) : readfile(errpath);
+  if (errtty >= 0) {
+    close(errtty);
+    close(errcontrol);
+  }
+  return result;
+}
+
+// The platform's line end for the tool's standard error.
+inline Bytes lines(const std::string &text) {
+  if (!windows && !dos)
+    return text;
+  Bytes translated;
+  for (char c : text) {
+    if (c == '\n')
+      translated += '\r';
+    translated += c;
+  }
+  return translated;
+}
+
+inline const Bytes game = image(imagebytes);
+// Names in Japanese, as the UTF-8 bytes a Windows program's arguments and
+// a Linux file system hold: "ge", "geemu" and "geemu nashi.dsk" (no game).
+inline const std::string ge = "\xE3\x82\xB2";
+inline const std::string geemu = ge + "\xE3\x83\xBC\xE3\x83\xA0";
+inline const std::string nogame = geemu + "\xE7\x84\xA1\xE3\x81\x97.dsk";
+inline const std::string usage = "Usage: trakcut dskfile spltfile\n";
+
+inline void withgame(const Folder &f) { f.put("GAME.DSK", game); }
+
+inline Tree merged(Tree a, const Tree &b) {
+  for (const auto &[name, entry] : b)
+    a[name] = entry;
+  return a;
+}
+
+// The name on the host of a file the tool made: DOSBox makes new names in
+// upper case.
+inline std::string madename(std::string name) {
+  if (dos)
+    for (char &c : name)
+      c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return name;
+}
+
+// A folder's names as the platform compares them: DOS makes new names in
+// upper case and finds a name in any case.
+inline Tree platformnames(const Tree &tree) {
+  if (!dos)
+    return tree;
+  Tree upper;
+  for (const auto &[name, entry] : tree)
+    upper[madename(name)] = entry;
+  return upper;
+}
+
+} // namespace trakcuttest
+
+#endif

@@ -1,0 +1,528 @@
+// The fault sweeps: every call of a run fails in turn, by strace or through
+// a fault build's own fault points, and every run is judged by the rules.
+
+#include "harness.h"
+
+namespace trakcuttest {
+namespace {
+
+// The fault sweep: the tool runs once under strace to list its file-system
+// calls, then once for each call with that call failing. Whatever fails, the
+// run ends in one of two ways: exit 0, silent, the 35 files byte-exact; or
+// exit 1 with one message, the split files before the one it names written,
+// none after it touched, the image unchanged. Never a signal or a hang.
+
+struct Call {
+  std::string syscall;
+  int nth = 0;          // 1 for the first call of its syscall
+  std::string file;     // the file it works on, as the tool named it
+  bool upfront = false; // a check of a split file name before any is opened
+  bool loader = false;  // made before main, before the image is opened
+  bool cut = false;     // DOS's write of 0 bytes after a seek: it cuts a file
+};
+
+// One line of strace's output: the call, its arguments and its result.
+const std::regex traceline(R"re(^(\w+)\((.*)\)\s+= (-?\d+|\?))re");
+const std::regex quotedpath(R"re(^(?:AT_FDCWD, )?"((?:[^"\\]|\\.)*)")re");
+const std::regex firstfd(R"re(^(\d+)(,|$))re");
+
+bool issplitname(const std::string &name, const std::string &prefix) {
+  return name.size() == prefix.size() + 5 && name.rfind(prefix, 0) == 0 &&
+         name.compare(name.size() - 3, 3, ".p6") == 0;
+}
+
+std::vector<Call> listcalls(const std::string &trace,
+                            const std::string &dskfile,
+                            const std::string &prefix) {
+  std::vector<Call> calls;
+  std::map<std::string, int> counts;
+  std::map<std::string, std::string> fds;
+  bool splitopened = false;
+  bool inmain = false;
+  std::istringstream lines(trace);
+  for (std::string line; std::getline(lines, line);) {
+    std::smatch m;
+    if (!std::regex_search(line, m, traceline) || m[1] == "execve")
+      continue;
+    Call call;
+    call.syscall = m[1];
+    call.nth = ++counts[m[1]];
+    const std::string args = m[2];
+    std::smatch a;
+    if (std::regex_search(args, a, quotedpath) && a[1] != "")
+      call.file = a[1];
+    else if (call.syscall != "mmap" && std::regex_search(args, a, firstfd))
+      call.file = a[1] == "2" ? "<stderr>" : fds[a[1]];
+    if (call.syscall == "openat" && m[3] != "?" && std::stoi(m[3]) >= 0)
+      fds[m[3]] = call.file;
+    if (call.syscall == "openat" && issplitname(call.file, prefix))
+      splitopened = true;
+    inmain = inmain || call.file == dskfile;
+    call.loader = !inmain;
+    call.upfront = !splitopened && call.syscall == "newfstatat" &&
+                   args.rfind("AT_FDCWD", 0) == 0 &&
+                   issplitname(call.file, prefix);
+    calls.push_back(call);
+  }
+  return calls;
+}
+
+// The errors to inject into a call.
+std::vector<std::string> faults(const Call &call) {
+  std::vector<std::string> errors = {"EIO"};
+  if (call.syscall == "openat")
+    errors.push_back("EACCES");
+  if (call.syscall == "write")
+    errors.push_back("ENOSPC");
+  if (call.upfront)
+    errors.push_back("ENOENT"); // the name vanishes, or a race makes it seem so
+  return errors;
+}
+
+// What a call does, whatever the platform names it: "open" (opens or
+// identifies a file), "read", "write" (writes or cuts), "close", or "" where
+// it may be more than one of them, or need not stop the run (DOS's
+// TRUENAME: a file just made can't be the image, so its name is not asked;
+// the 128-bit id of Windows, which has a fallback for the first file).
+std::string category(const std::string &call) {
+  static const std::map<std::string, std::string> categories = {
+      {"openat", "open"},
+      {"newfstatat", "open"},
+      {"open", "open"},
+      {"stat", "open"},
+      {"fstat", "open"},
+      {"CreateFileW", "open"},
+      {"GetFileType", "open"},
+      {"GetFileInformationByHandle", "open"},
+      {"int21/3D", "open"},
+      {"int21/5B", "open"},
+      {"int21/43", "open"},
+      {"int21/44", "open"},
+      {"read", "read"},
+      {"ReadFile", "read"},
+      {"int21/3F", "read"},
+      {"write", "write"},
+      {"ftruncate", "write"},
+      {"WriteFile", "write"},
+      {"SetFilePointerEx", "write"},
+      {"SetEndOfFile", "write"},
+      {"int21/40", "write"},
+      {"close", "close"},
+      {"CloseHandle", "close"},
+      {"int21/3E", "close"},
+  };
+  const auto found = categories.find(call);
+  return found == categories.end() ? "" : found->second;
+}
+
+// The message that this fault must give, where the call tells: "" where
+// any outcome within the rules will do.
+std::string mustsay(const Call &call, const std::string &error,
+                    const std::string &dskfile, const std::string &prefix) {
+  const std::string does = category(call.syscall);
+  if (call.file == dskfile) {
+    if (does == "open")
+      return "trakcut: Can't open dskfile '" + dskfile + "'\n";
+    if (does == "read" || does == "close")
+      return "trakcut: Can't read dskfile '" + dskfile + "'\n";
+  } else if (issplitname(call.file, prefix)) {
+    const std::string open =
+        "trakcut: Can't open spltfile '" + call.file + "'\n";
+    if (call.upfront)
+      return error == "ENOENT" || error == "absent" || does != "open" ? ""
+                                                                      : open;
+    if (does == "open")
+      return open;
+    if (does == "write" || does == "close")
+      return "trakcut: Can't write spltfile '" + call.file + "'\n";
+  }
+  return "";
+}
+
+#if TRAKCUT_FAULTS_BUILD
+// Whether a fault point opens a file, or moves bytes.
+bool opens(const std::string &call) {
+  return call == "open" || call == "CreateFileW" || call == "int21/3D" ||
+         call == "int21/5B";
+}
+bool transfers(const std::string &call) {
+  return call == "read" || call == "write" || call == "ReadFile" ||
+         call == "WriteFile" || call == "int21/3F" || call == "int21/40";
+}
+
+// The tool's own fault points, as a fault build traces them: one line
+// "fault N CALL ARGUMENT" before each call. A new handle belongs to the file
+// that the last open named.
+std::vector<Call> listfaultpoints(const std::string &trace,
+                                  const std::string &dskfile,
+                                  const std::string &prefix) {
+  static const std::regex line(R"re(^fault (\d+) (\S+) (.*?)\r?$)re");
+  std::vector<Call> calls;
+  std::map<std::string, std::string> handles;
+  std::set<std::string> open;
+  std::string opened;
+  bool pending = false, reading = false;
+  std::istringstream lines(trace);
+  for (std::string text; std::getline(lines, text);) {
+    std::smatch m;
+    if (!std::regex_match(text, m, line))
+      continue;
+    Call call;
+    call.nth = std::stoi(m[1]);
+    call.syscall = m[2];
+    const std::string argument = m[3];
+    const bool handle =
+        !argument.empty() &&
+        std::all_of(argument.begin(), argument.end(),
+                    [](char c) { return std::isdigit(c) || c == '-'; });
+    if (!handle) {
+      call.file = argument;
+      if (opens(call.syscall))
+        opened = argument, pending = true;
+    } else if (argument == "2") {
+      call.file = "<stderr>"; // a descriptor or DOS handle; no Windows one
+    } else {
+      // A handle still open keeps its file: an open that failed made none.
+      if (pending && open.count(argument) == 0) {
+        handles[argument] = opened;
+        open.insert(argument);
+        pending = false;
+      }
+      call.file = handles[argument];
+      if (category(call.syscall) == "close")
+        open.erase(argument);
+    }
+    reading = reading || category(call.syscall) == "read";
+    call.upfront = !reading && issplitname(call.file, prefix);
+    call.cut = call.syscall == "int21/40" && !calls.empty() &&
+               calls.back().syscall == "int21/42" &&
+               calls.back().file == call.file;
+    calls.push_back(call);
+  }
+  (void)dskfile;
+  return calls;
+}
+
+// The kinds of fault each fault point is made to suffer.
+std::vector<std::string> faultkinds(const Call &call) {
+  const std::string does = category(call.syscall);
+  std::vector<std::string> kinds = {"io"};
+  if (opens(call.syscall))
+    kinds.push_back("access");
+  if (transfers(call.syscall) && !call.cut)
+    kinds.push_back("short");
+  if (call.syscall == "read" || call.syscall == "write")
+    kinds.push_back("interrupted"); // POSIX's own
+  if ((call.syscall == "write" || call.syscall == "WriteFile" ||
+       call.syscall == "int21/40") &&
+      !call.cut) {
+    kinds.push_back("nospace");
+    kinds.push_back("zero");
+  }
+  if (call.upfront && does == "open")
+    kinds.push_back("absent");
+  return kinds;
+}
+#endif
+
+struct Sweep {
+  std::string name;
+  std::function<void(const Folder &)> setup;
+  std::string dskfile;
+  Bytes image;
+  Input input;
+  bool dosready = true; // false where the setup needs what DOS lacks
+};
+
+std::ostream &operator<<(std::ostream &os, const Sweep &s) {
+  return os << s.name;
+}
+
+const std::regex message(
+    R"(^trakcut: (Can't open dskfile|Can't read dskfile|Can't overwrite dskfile with spltfile|Can't open spltfile|Can't write spltfile) '([^']*)'\n$)");
+
+// What breaks the rules in a run that ended as result, or "".
+std::string check(const Result &r, const Tree &before, const Tree &after,
+                  const Tree &success, const std::string &prefix) {
+  if (r.hung)
+    return "hung";
+  if (r.status < 0)
+    return "ended by a signal";
+  if (!r.out.empty())
+    return "wrote to standard output";
+  if (r.status == 0)
+    return !r.err.empty()     ? "exit 0 with a message: " + r.err
+           : after != success ? "exit 0, files:\n" + difference(success, after)
+                              : "";
+  std::smatch m;
+  if (r.status != 1 || !std::regex_match(r.err, m, message))
+    return "exit " + std::to_string(r.status) + " with " + r.err;
+  // Split files before `first` are written, those after `last` untouched.
+  int first = 0, last = trackcount;
+  if (m[1].str().find("spltfile") != std::string::npos) {
+    for (int n = 0; n < trackcount; ++n)
+      if (splitname(prefix, n) == m[2].str())
+        first = n, last = n;
+    if (last == trackcount)
+      return "names a file that is no split file: " + r.err;
+  } else {
+    while (first < trackcount) {
+      const std::string name = madename(splitname(prefix, first));
+      const auto got = after.find(name);
+      if (got == after.end() || got->second != success.at(name))
+        break;
+      ++first;
+    }
+    last = first;
+  }
+  Tree want = before;
+  for (int n = 0; n < first; ++n)
+    want[madename(splitname(prefix, n))] =
+        success.at(madename(splitname(prefix, n)));
+  Tree seen = after;
+  if (last < trackcount) {
+    const std::string named = madename(splitname(prefix, last));
+    want.erase(named);
+    seen.erase(named);
+  }
+  const std::string wrong = difference(want, seen);
+  // A name refused before anything is written leaves every file as it was.
+  const bool refused = m[1] == "Can't open spltfile" ||
+                       m[1] == "Can't overwrite dskfile with spltfile";
+  if (wrong.empty() || (refused && after == before))
+    return "";
+  return "files after " + r.err + wrong;
+}
+
+// One way to make each call of a run fail in turn: the calls it lists, the
+// faults each is to suffer, and the words that start the tool with call
+// made to suffer fault.
+struct Injection {
+  std::vector<Call> calls;
+  std::function<std::vector<std::string>(const Call &)> kinds;
+  std::function<std::vector<std::string>(const Call &, const std::string &)>
+      wrapper;
+};
+
+// Runs the tool once for each call and fault and judges every run by the
+// rules; a fault that the tool's layers retry must end in success.
+// Judges one run of a sweep, in which call suffered error.
+void judge(const Sweep &sweep, const Call &call, const std::string &error,
+           const Result &r, const Tree &before, const Tree &after,
+           const std::string &prefix, int &loader) {
+  const std::string what = call.syscall + " #" + std::to_string(call.nth) +
+                           " (" + call.file + ") failing with " + error;
+  // A fault that stops the dynamic loader before main is its own: it prints
+  // its own error, or crashes, and has touched no file.
+  if (call.loader && r.status != 0 && !r.hung &&
+      !std::regex_match(r.err, message)) {
+    ++loader;
+    EXPECT_EQ(difference(before, after), "") << what;
+    return;
+  }
+  // The message itself can't be written: the status still tells.
+  if (call.file == "<stderr>") {
+    EXPECT_EQ(r.status, 1) << what;
+    EXPECT_EQ(r.err, "") << what;
+    return;
+  }
+  const Tree success =
+      platformnames(merged(before, tracks(sweep.image, prefix)));
+  // Messages are checked without the platform's line end.
+  Result plain = r;
+  plain.err = std::regex_replace(r.err, std::regex("\r\n"), "\n");
+  EXPECT_EQ(check(plain, before, after, success, prefix), "") << what;
+  const bool retried = error == "interrupted" || error == "short";
+  if (retried) {
+    EXPECT_EQ(r.status, 0) << what << ": the layer retries";
+  }
+  const std::string said = mustsay(call, error, sweep.dskfile, prefix);
+  if (!retried && !said.empty()) {
+    EXPECT_EQ(r.err, lines(said)) << what;
+  }
+  if (call.upfront && error != "ENOENT" && error != "absent" && r.status == 1) {
+    EXPECT_EQ(difference(before, after), "")
+        << what << ": refused up front, yet files changed";
+  }
+}
+
+// DOSBox takes most of a second to start, so a sweep under DOS makes its
+// runs in batches, each batch in one DOSBox session, each run in a folder
+// of its own: C:\R1\WORK, C:\R2\WORK and so on.
+constexpr std::size_t dosbatch = 200;
+
+// Runs the tool once for each call and fault and judges every run by the
+// rules; a fault that the tool's layers retry must end in success.
+void sweepcalls(const Sweep &sweep, const Injection &injection,
+                const std::string &prefix) {
+  const std::vector<std::string> args = {sweep.dskfile, prefix};
+  ASSERT_TRUE(
+      std::any_of(injection.calls.begin(), injection.calls.end(),
+                  [&](const Call &c) { return c.file == sweep.dskfile; }))
+      << "no call opened the image";
+  std::vector<std::pair<Call, std::string>> jobs;
+  for (const Call &call : injection.calls)
+    for (const std::string &error : injection.kinds(call))
+      jobs.emplace_back(call, error);
+  int loader = 0;
+  if (!dos) {
+    for (const auto &[call, error] : jobs) {
+      // Wine's server now and then drops a client under load ("wine client
+      // error", or status 1 with no word and nothing done): the emulator
+      // failing, not the tool. Such a run is made again in a fresh folder.
+      for (int tries = 1;; ++tries) {
+        Folder folder;
+        if (sweep.setup)
+          sweep.setup(folder);
+        const Tree before = snapshot(folder.work());
+        const Result r =
+            run(folder, args, sweep.input, injection.wrapper(call, error));
+        const Tree after = snapshot(folder.work());
+        const bool emulatorfailed =
+            windows && (r.err.find("wine client error") != std::string::npos ||
+                        (r.status == 1 && r.err.empty() && after == before));
+        if (emulatorfailed && tries < 3)
+          continue;
+        judge(sweep, call, error, r, before, after, prefix, loader);
+        break;
+      }
+    }
+  }
+  for (std::size_t at = 0; dos && at < jobs.size(); at += dosbatch) {
+    const std::size_t count = std::min(dosbatch, jobs.size() - at);
+    Folder parent;
+    std::vector<std::unique_ptr<Folder>> folders;
+    std::vector<Tree> befores;
+    for (std::size_t i = 0; i < count; ++i) {
+      const fs::path root = parent.root() / ("R" + std::to_string(i + 1));
+      folders.push_back(std::make_unique<Folder>(root));
+      if (sweep.setup)
+        sweep.setup(*folders.back());
+      befores.push_back(platformnames(snapshot(folders.back()->work())));
+      const auto &[call, error] = jobs[at + i];
+      std::ofstream(root / "faults") << std::to_string(call.nth) + ":" + error;
+    }
+    Input input = sweep.input;
+    input.seconds = static_cast<int>(10 + count);
+    std::vector<std::string> batch = {"--batch", parent.root().string(),
+                                      std::to_string(count)};
+    batch.insert(batch.end(), args.begin(), args.end());
+    const Result all = run(parent, batch, input);
+    ASSERT_FALSE(all.hung) << "a batch of " << count << " runs hung";
+    for (std::size_t i = 0; i < count; ++i) {
+      const Folder &f = *folders[i];
+      Result r;
+      const std::string status = readfile(f.root() / "status");
+      r.status = status.empty() ? -1 : std::stoi(status);
+      r.out = readfile(f.root() / "stdout");
+      r.err = readfile(f.root() / "stderr");
+      const auto &[call, error] = jobs[at + i];
+      judge(sweep, call, error, r, befores[i],
+            platformnames(snapshot(f.work())), prefix, loader);
+    }
+  }
+  std::printf("%zu faulty runs over %zu calls, %d stopped before main\n",
+              jobs.size(), injection.calls.size(), loader);
+}
+
+class FaultSweep : public ::testing::TestWithParam<Sweep> {};
+
+// Every file-system call that strace sees fails in turn.
+TEST_P(FaultSweep, EveryCallFails) {
+  const Sweep &sweep = GetParam();
+  if (windows || dos) {
+    GTEST_SKIP() << "strace traces Linux system calls";
+  }
+  if (toolcommand().size() > 1) {
+    GTEST_SKIP() << "the tool runs through an emulator, whose calls strace "
+                    "would see";
+  }
+#if defined(__SANITIZE_ADDRESS__) || TRAKCUT_SANITIZED
+  GTEST_SKIP() << "the sanitizer runtime makes calls of its own";
+#endif
+  if (std::system("strace -V >/dev/null 2>&1") != 0) {
+    GTEST_SKIP() << "strace is not installed (Debian: apt-get install strace)";
+  }
+  const std::string prefix = "GAME";
+  Folder listing;
+  if (sweep.setup)
+    sweep.setup(listing);
+  const std::string tracefile = (listing.root() / "trace").string();
+  const Result plain =
+      run(listing, {sweep.dskfile, prefix}, sweep.input,
+          {"strace", "-qq", "-o", tracefile, "-e", "trace=%file,%desc"});
+  ASSERT_FALSE(plain.hung);
+  Injection strace;
+  strace.calls = listcalls(readfile(tracefile), sweep.dskfile, prefix);
+  strace.kinds = faults;
+  strace.wrapper = [](const Call &call, const std::string &error) {
+    return std::vector<std::string>{"strace",
+                                    "-qq",
+                                    "-o",
+                                    "/dev/null",
+                                    "-e",
+                                    "trace=" + call.syscall,
+                                    "-e",
+                                    "inject=" + call.syscall +
+                                        ":error=" + error +
+                                        ":when=" + std::to_string(call.nth)};
+  };
+  sweepcalls(sweep, strace, prefix);
+}
+
+#if TRAKCUT_FAULTS_BUILD
+// Every call that a fault build's own fault points see fails in turn: on any
+// target, emulated or not, sanitized or not.
+TEST_P(FaultSweep, EveryFaultPointFails) {
+  const Sweep &sweep = GetParam();
+  if ((windows || dos) && sweep.input.feed != Feed::none) {
+    GTEST_SKIP() << "reads /dev/stdin";
+  }
+  if (dos && !sweep.dosready) {
+    GTEST_SKIP() << "DOS has no links";
+  }
+  const std::string prefix = "GAME";
+  Folder listing;
+  if (sweep.setup)
+    sweep.setup(listing);
+  const Result plain = run(listing, {sweep.dskfile, prefix}, sweep.input,
+                           {"env", "TRAKCUT_FAULTS=trace"});
+  ASSERT_FALSE(plain.hung);
+  Injection points;
+  points.calls = listfaultpoints(plain.err, sweep.dskfile, prefix);
+  points.kinds = faultkinds;
+  points.wrapper = [](const Call &call, const std::string &kind) {
+    return std::vector<std::string>{
+        "env", "TRAKCUT_FAULTS=" + std::to_string(call.nth) + ":" + kind};
+  };
+  sweepcalls(sweep, points, prefix);
+}
+#endif
+
+std::vector<Sweep> sweeps() {
+  // Tracks 10 to 14 left longer by an older run, 15 to 19 shorter.
+  auto leftovers = [](const Folder &f) {
+    withgame(f);
+    for (int n = 10; n < 20; ++n)
+      f.put(splitname("GAME", n), Bytes(n < 15 ? 5000 : 100, 'S'));
+  };
+  return {
+      {"image_file", leftovers, "GAME.DSK", game, {}},
+      {"piped_image", {}, "/dev/stdin", game, {Feed::fullpipe, game}},
+      {"hard_link_to_image",
+       [](const Folder &f) {
+         withgame(f);
+         f.hardlink("GAME.DSK", "GAME05.p6");
+       },
+       "GAME.DSK",
+       game,
+       {},
+       false},
+  };
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, FaultSweep, ::testing::ValuesIn(sweeps()),
+                         [](const auto &info) { return info.param.name; });
+
+} // namespace
+} // namespace trakcuttest
