@@ -421,10 +421,11 @@ inline std::string shown(int control) {
   return std::regex_replace(text, controls, "");
 }
 
-// Runs the tool, after the words of wrapper, in the folder's work/ directory.
-inline Result run(const Folder &folder, const std::vector<std::string> &args,
-                  const Input &input = {},
-                  const std::vector<std::string> &wrapper = {}) {
+// One run of the tool, after the words of wrapper, in the folder's work/
+// directory.
+inline Result runonce(const Folder &folder,
+                      const std::vector<std::string> &args, const Input &input,
+                      const std::vector<std::string> &wrapper) {
   std::vector<std::string> words = wrapper;
   std::vector<std::string> tool = toolcommand();
   std::chrono::seconds limit =
@@ -586,6 +587,23 @@ inline Result run(const Folder &folder, const std::vector<std::string> &args,
     close(errtty);
     close(errcontrol);
   }
+  return result;
+}
+
+// Runs the tool, after the words of wrapper, in the folder's work/ directory.
+// Wine now and then ends a run at once with status 1, no word and nothing
+// done, when its server drops the new client (the tool itself never ends
+// without a word): such a run is made again, twice at most.
+inline Result run(const Folder &folder, const std::vector<std::string> &args,
+                  const Input &input = {},
+                  const std::vector<std::string> &wrapper = {}) {
+  const Tree before = windows ? snapshot(folder.work()) : Tree{};
+  Result result = runonce(folder, args, input, wrapper);
+  for (int tries = 1;
+       windows && tries < 3 && result.status == 1 && result.err.empty() &&
+       result.out.empty() && snapshot(folder.work()) == before;
+       ++tries)
+    result = runonce(folder, args, input, wrapper);
   return result;
 }
 

@@ -367,9 +367,9 @@ void sweepcalls(const Sweep &sweep, const Injection &injection,
   int loader = 0;
   if (!dos) {
     for (const auto &[call, error] : jobs) {
-      // Wine's server now and then drops a client under load ("wine client
-      // error", or status 1 with no word and nothing done): the emulator
-      // failing, not the tool. Such a run is made again in a fresh folder.
+      // Wine's server now and then drops a client in the middle of a run
+      // ("wine client error"): the emulator failing, not the tool. Such a
+      // run is made again in a fresh folder.
       for (int tries = 1;; ++tries) {
         Folder folder;
         if (sweep.setup)
@@ -379,8 +379,7 @@ void sweepcalls(const Sweep &sweep, const Injection &injection,
             run(folder, args, sweep.input, injection.wrapper(call, error));
         const Tree after = snapshot(folder.work());
         const bool emulatorfailed =
-            windows && (r.err.find("wine client error") != std::string::npos ||
-                        (r.status == 1 && r.err.empty() && after == before));
+            windows && r.err.find("wine client error") != std::string::npos;
         if (emulatorfailed && tries < 3)
           continue;
         judge(sweep, call, error, r, before, after, prefix, loader);
