@@ -137,6 +137,11 @@ file opened(const char *path, std::uint16_t ax, std::uint16_t &error) {
     error = r.ax;
     return nofile;
   }
+  if (r.ax >= maxhandles) { // DOS's handle table has 255 places at most
+    closed(r.ax);
+    error = 0;
+    return nofile;
+  }
   handleid[r.ax] = static_cast<short>(canonical(path));
   return r.ax;
 }
@@ -237,8 +242,9 @@ bool describe(file f, fileinfo &info) {
   if (device)
     return true;
   std::uint32_t at, size, back;
-  if (handleid[handle] < 0 || !seek(handle, seekcur, 0, at) ||
-      !seek(handle, seekend, 0, size) || !seek(handle, seekset, at, back))
+  if (handle >= maxhandles || handleid[handle] < 0 ||
+      !seek(handle, seekcur, 0, at) || !seek(handle, seekend, 0, size) ||
+      !seek(handle, seekset, at, back))
     return false;
   info.id = {0, 0, static_cast<std::uint64_t>(handleid[handle])};
   info.identified = true;
@@ -303,7 +309,8 @@ bool truncate(file f, std::uint64_t size) {
 
 bool close(file f) {
   const auto handle = static_cast<std::uint16_t>(f);
-  handleid[handle] = -1;
+  if (handle < maxhandles)
+    handleid[handle] = -1;
   return closed(handle);
 }
 
@@ -314,8 +321,12 @@ namespace {
 
 // Straight to DOS, past the fault points.
 void traceout(const char *text, std::size_t size) {
-  dos::registers r = {platform::write, platform::stderrhandle,
-                      static_cast<std::uint16_t>(size), dos::near(text), 0, 0};
+  dos::registers r = {platform::write,
+                      platform::stderrhandle,
+                      static_cast<std::uint16_t>(size),
+                      dos::near(text),
+                      0,
+                      0};
   dos::int21(r);
 }
 
