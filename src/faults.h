@@ -27,6 +27,16 @@ enum class kind {
   zero
 };
 
+// The kind a call is to suffer, fitted to it: only a transfer of bytes is cut
+// short, only a write of bytes moves nothing, only a transfer that the
+// platform can interrupt is interrupted. A kind that does not fit is io.
+constexpr kind fitted(kind k, bool transfer, bool write, bool interruptible) {
+  const bool fits = (k != kind::halved || transfer) &&
+                    (k != kind::zero || (transfer && write)) &&
+                    (k != kind::interrupted || (transfer && interruptible));
+  return fits ? k : kind::io;
+}
+
 #ifdef TRAKCUT_FAULTS
 
 // What call CALL, on path or else on handle, is to suffer.

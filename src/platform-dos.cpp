@@ -70,19 +70,20 @@ bool call(registers &r) {
       (service == read >> 8 || service == write >> 8) && r.cx > 0;
   // NOLINTNEXTLINE(performance-no-int-to-ptr): a near address
   const char *path = bypath ? reinterpret_cast<const char *>(named) : nullptr;
+  const bool writes = transfer && service == write >> 8;
   std::uint16_t error = generalfailure;
-  switch (faults::fault(name, path, r.bx)) {
+  faults::kind k =
+      faults::fitted(faults::fault(name, path, r.bx), transfer, writes, false);
+  if (k == faults::kind::nospace && !writes)
+    k = faults::kind::io; // DOS has no such error: a write tells of it
+  switch (k) {
   case faults::kind::none:
     return dos::int21(r);
   case faults::kind::halved:
-    if (!transfer)
-      break;
     r.cx = static_cast<std::uint16_t>((r.cx + 1) / 2);
     return dos::int21(r);
   case faults::kind::zero:
   case faults::kind::nospace:
-    if (!transfer || service != write >> 8)
-      break;
     r.ax = 0; // nothing written, no error: how DOS tells of a full disk
     return true;
   case faults::kind::access:

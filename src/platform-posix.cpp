@@ -30,38 +30,39 @@ int failed(kind k) {
   return -1;
 }
 
-// Only reads and writes, which are retried, are interrupted or cut short.
-kind fitted(kind k, bool transfer) {
-  const bool partial = k == kind::interrupted || k == kind::halved;
-  return partial && !transfer ? kind::io : k;
+// The fault call CALL is to suffer; reads and writes, which the layer
+// retries, may be interrupted.
+kind fault(const char *call, const char *path, int fd, bool transfer = false,
+           bool write = false) {
+  return faults::fitted(faults::fault(call, path, fd), transfer, write, true);
 }
 
 int sysopen(const char *path, int flags) {
-  const kind k = fitted(faults::fault("open", path, 0), false);
+  const kind k = fault("open", path, 0);
   return k != kind::none ? failed(k) : ::open(path, flags, newfilemode);
 }
 
 int sysstat(const char *path, struct stat &st) {
-  const kind k = fitted(faults::fault("stat", path, 0), false);
+  const kind k = fault("stat", path, 0);
   return k != kind::none ? failed(k) : ::stat(path, &st);
 }
 
 int sysfstat(int fd, struct stat &st) {
-  const kind k = fitted(faults::fault("fstat", nullptr, fd), false);
+  const kind k = fault("fstat", nullptr, fd);
   return k != kind::none ? failed(k) : ::fstat(fd, &st);
 }
 
 ssize_t sysread(int fd, void *buffer, std::size_t size) {
-  const kind k = fitted(faults::fault("read", nullptr, fd), true);
+  const kind k = fault("read", nullptr, fd, true);
   if (k == kind::halved)
     size = (size + 1) / 2;
   else if (k != kind::none)
-    return failed(k == kind::zero ? kind::io : k);
+    return failed(k);
   return ::read(fd, buffer, size);
 }
 
 ssize_t syswrite(int fd, const void *bytes, std::size_t size) {
-  const kind k = fitted(faults::fault("write", nullptr, fd), true);
+  const kind k = fault("write", nullptr, fd, true, true);
   if (k == kind::halved)
     size = (size + 1) / 2;
   else if (k == kind::zero)
@@ -72,12 +73,12 @@ ssize_t syswrite(int fd, const void *bytes, std::size_t size) {
 }
 
 int sysftruncate(int fd, off_t size) {
-  const kind k = fitted(faults::fault("ftruncate", nullptr, fd), false);
+  const kind k = fault("ftruncate", nullptr, fd);
   return k != kind::none ? failed(k) : ::ftruncate(fd, size);
 }
 
 int sysclose(int fd) {
-  const kind k = fitted(faults::fault("close", nullptr, fd), false);
+  const kind k = fault("close", nullptr, fd);
   return k != kind::none ? failed(k) : ::close(fd);
 }
 

@@ -38,11 +38,11 @@ using faults::kind;
 // Every system call goes through one of these, where a fault build may make
 // it fail, with the error the system gives for such a failure. A handle is
 // traced as its number: Windows keeps them within 32 bits.
-kind fault(const char *call, const char *path, HANDLE h, bool transfer) {
-  const kind k =
-      faults::fault(call, path, static_cast<long>(fileof(h) & 0xFFFFFFFF));
-  return k == kind::interrupted || (k == kind::halved && !transfer) ? kind::io
-                                                                    : k;
+kind fault(const char *call, const char *path, HANDLE h, bool transfer = false,
+           bool write = false) {
+  return faults::fitted(
+      faults::fault(call, path, static_cast<long>(fileof(h) & 0xFFFFFFFF)),
+      transfer, write, false);
 }
 
 bool failed(kind k) {
@@ -55,7 +55,7 @@ bool failed(kind k) {
 
 HANDLE createfile(const char *path, const wchar_t *wide, DWORD access,
                   DWORD disposition, DWORD flags) {
-  const kind k = fault("CreateFileW", path, nullptr, false);
+  const kind k = fault("CreateFileW", path, nullptr);
   if (k != kind::none) {
     failed(k);
     return INVALID_HANDLE_VALUE;
@@ -65,7 +65,7 @@ HANDLE createfile(const char *path, const wchar_t *wide, DWORD access,
 }
 
 DWORD filetype(HANDLE h) {
-  const kind k = fault("GetFileType", nullptr, h, false);
+  const kind k = fault("GetFileType", nullptr, h);
   if (k != kind::none) {
     failed(k);
     return FILE_TYPE_UNKNOWN;
@@ -74,13 +74,13 @@ DWORD filetype(HANDLE h) {
 }
 
 bool basicinfo(HANDLE h, BY_HANDLE_FILE_INFORMATION &info) {
-  const kind k = fault("GetFileInformationByHandle", nullptr, h, false);
+  const kind k = fault("GetFileInformationByHandle", nullptr, h);
   return k != kind::none ? failed(k)
                          : GetFileInformationByHandle(h, &info) != 0;
 }
 
 bool idinfo(HANDLE h, FILE_ID_INFO &info) {
-  const kind k = fault("GetFileInformationByHandleEx", nullptr, h, false);
+  const kind k = fault("GetFileInformationByHandleEx", nullptr, h);
   return k != kind::none ? failed(k)
                          : GetFileInformationByHandleEx(h, FileIdInfo, &info,
                                                         sizeof info) != 0;
@@ -91,12 +91,12 @@ bool readfile(HANDLE h, void *buffer, DWORD size, DWORD &got) {
   if (k == kind::halved)
     size = (size + 1) / 2;
   else if (k != kind::none)
-    return failed(k == kind::zero ? kind::io : k);
+    return failed(k);
   return ReadFile(h, buffer, size, &got, nullptr) != 0;
 }
 
 bool writefile(HANDLE h, const void *bytes, DWORD size, DWORD &put) {
-  const kind k = fault("WriteFile", nullptr, h, true);
+  const kind k = fault("WriteFile", nullptr, h, true, true);
   if (k == kind::halved)
     size = (size + 1) / 2;
   else if (k == kind::zero) {
@@ -108,18 +108,18 @@ bool writefile(HANDLE h, const void *bytes, DWORD size, DWORD &put) {
 }
 
 bool seekto(HANDLE h, LARGE_INTEGER at) {
-  const kind k = fault("SetFilePointerEx", nullptr, h, false);
+  const kind k = fault("SetFilePointerEx", nullptr, h);
   return k != kind::none ? failed(k)
                          : SetFilePointerEx(h, at, nullptr, FILE_BEGIN) != 0;
 }
 
 bool endfile(HANDLE h) {
-  const kind k = fault("SetEndOfFile", nullptr, h, false);
+  const kind k = fault("SetEndOfFile", nullptr, h);
   return k != kind::none ? failed(k) : SetEndOfFile(h) != 0;
 }
 
 bool closehandle(HANDLE h) {
-  const kind k = fault("CloseHandle", nullptr, h, false);
+  const kind k = fault("CloseHandle", nullptr, h);
   return k != kind::none ? failed(k) : CloseHandle(h) != 0;
 }
 
@@ -132,13 +132,13 @@ HANDLE stderrhandle() {
 }
 
 bool consolemode(HANDLE h, DWORD &mode) {
-  const kind k = fault("GetConsoleMode", nullptr, h, false);
+  const kind k = fault("GetConsoleMode", nullptr, h);
   return k != kind::none ? failed(k) : GetConsoleMode(h, &mode) != 0;
 }
 
 void writeconsole(HANDLE h, const wchar_t *text, std::size_t count) {
   DWORD written;
-  if (fault("WriteConsoleW", nullptr, h, true) == kind::none)
+  if (fault("WriteConsoleW", nullptr, h, true, true) == kind::none)
     WriteConsoleW(h, text, static_cast<DWORD>(count), &written, nullptr);
 }
 
