@@ -25,13 +25,17 @@ function(cross_suite name title enabled toolchain buildtype packages ready)
       SOURCE_DIR ${CMAKE_SOURCE_DIR}
       BINARY_DIR ${CMAKE_BINARY_DIR}/${name}
       CMAKE_ARGS --toolchain ${CMAKE_SOURCE_DIR}/cmake/${toolchain}
-        -DCMAKE_BUILD_TYPE=${buildtype} -DTRAKCUT_WERROR=${TRAKCUT_WERROR}
-        -DTRAKCUT_FAULTS=ON
+        "-DCMAKE_BUILD_TYPE=${buildtype}" -DTRAKCUT_WERROR=${TRAKCUT_WERROR}
+        -DTRAKCUT_FAULTS=ON -DTRAKCUT_TEST_PREFIX=${name}/
       BUILD_ALWAYS ON
       INSTALL_COMMAND "")
-    add_test(NAME ${name}_suite
-      COMMAND ${CMAKE_CTEST_COMMAND} --test-dir ${CMAKE_BINARY_DIR}/${name}
-        --output-on-failure --parallel 4)
+    # The cross build's cases, each a test of this build, named NAME/...
+    set(tests ${CMAKE_BINARY_DIR}/${name}/tests/CTestTestfile.cmake)
+    set(include ${CMAKE_BINARY_DIR}/${name}-tests.cmake)
+    file(WRITE ${include}
+      "if(EXISTS \"${tests}\")\n  include(\"${tests}\")\nelse()\n"
+      "  add_test(${name}_not_built \"${CMAKE_COMMAND}\" -E false)\nendif()\n")
+    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${include})
   else()
     message(STATUS "${title} suite skipped: ${why}")
     add_test(NAME ${name}_suite
@@ -41,13 +45,18 @@ function(cross_suite name title enabled toolchain buildtype packages ready)
   endif()
 endfunction()
 
-if(TRAKCUT_MINGW_CXX AND TRAKCUT_WINE)
+# The Windows suite runs under two locales that localedef makes from the
+# locales package's sources.
+set(localesources /usr/share/i18n/locales)
+if(TRAKCUT_MINGW_CXX AND TRAKCUT_WINE AND EXISTS ${localesources}/en_US
+    AND EXISTS ${localesources}/ja_JP)
   set(windowsready ON)
 else()
   set(windowsready OFF)
 endif()
 cross_suite(windows Windows TRAKCUT_WINDOWS_SUITE mingw-w64.cmake
-  ${CMAKE_BUILD_TYPE} "g++-mingw-w64-x86-64-posix and wine64" windowsready)
+  "${CMAKE_BUILD_TYPE}" "g++-mingw-w64-x86-64-posix, wine64 and locales"
+  windowsready)
 
 # The DOS build needs GCC itself, whatever compiler this build uses.
 find_program(TRAKCUT_GXX g++)

@@ -10,8 +10,14 @@ faults::kind faults::fault(const char *call, const char *path, long handle) {
   static bool read = false;
   static plan p;
   static unsigned long count = 0;
-  if (!read)
-    p = parse(std::getenv("TRAKCUT_FAULTS")), read = true;
+  if (!read) {
+    const char *text = std::getenv("TRAKCUT_FAULTS");
+    p = parse(text), read = true;
+    if (p.wrong) {
+      std::fprintf(stderr, "%s%s'\n", wrongplan, text);
+      std::exit(EXIT_FAILURE);
+    }
+  }
   ++count;
   if (p.trace && path != nullptr)
     std::fprintf(stderr, "fault %lu %s %s\n", count, call, path);

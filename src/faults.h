@@ -16,7 +16,7 @@
 
 namespace faults {
 
-enum class kind {
+enum class kind : unsigned char {
   none,
   io,
   access,
@@ -43,12 +43,18 @@ constexpr kind fitted(kind k, bool transfer, bool write, bool interruptible) {
 kind fault(const char *call, const char *path, long handle);
 
 // The plan that text, the value of TRAKCUT_FAULTS, gives: trace set, or the
-// call number and its kind; nth 0 for none.
+// call number and its kind; nth 0 for none. Any other text is wrong: a
+// misspelt kind must not pass for a run without a fault.
 struct plan {
   bool trace;
   unsigned long nth;
   kind what;
+  bool wrong;
 };
+
+// The message for a wrong TRAKCUT_FAULTS, before its value and a quote.
+constexpr char wrongplan[] =
+    "trakcut: TRAKCUT_FAULTS is not trace or N:KIND: '";
 
 inline bool same(const char *a, const char *b) {
   while (*a != '\0' && *a == *b)
@@ -57,8 +63,8 @@ inline bool same(const char *a, const char *b) {
 }
 
 inline plan parse(const char *text) {
-  plan p = {false, 0, kind::none};
-  if (text == nullptr)
+  plan p = {false, 0, kind::none, false};
+  if (text == nullptr || *text == '\0')
     return p;
   if (same(text, "trace")) {
     p.trace = true;
@@ -68,7 +74,8 @@ inline plan parse(const char *text) {
   const char *at = text;
   while (*at >= '0' && *at <= '9')
     n = n * 10 + static_cast<unsigned long>(*at++ - '0');
-  if (at == text || *at++ != ':')
+  p.wrong = true;
+  if (at == text || n == 0 || *at++ != ':')
     return p;
   static const struct {
     const char *name;
@@ -82,7 +89,7 @@ inline plan parse(const char *text) {
                {"zero", kind::zero}};
   for (const auto &k : kinds)
     if (same(at, k.name))
-      p = {false, n, k.what};
+      p = {false, n, k.what, false};
   return p;
 }
 

@@ -11,6 +11,7 @@
 #include "dos/dos.h"
 #include "faults.h"
 
+#include <cstdlib>
 #include <cstring>
 
 namespace platform {
@@ -41,6 +42,10 @@ constexpr std::uint16_t fileexists = 0x50;
 constexpr std::uint16_t isdevice = 0x80; // in the device information word
 constexpr std::uint16_t directoryattribute = 0x10;
 constexpr std::uint16_t stderrhandle = 2;
+
+// The image is read a track at a time: code, data and stack share one
+// 64 KiB segment.
+constexpr std::size_t readahead = 4096;
 
 constexpr int maxnames = 80;
 constexpr std::size_t namebytes = 128;
@@ -216,6 +221,13 @@ file openimage(const char *path) {
   return opened(path, openread | denywrite, error);
 }
 
+unsigned char *imagebuffer(std::size_t wanted, std::size_t unit,
+                           std::size_t &size) {
+  static unsigned char buffer[readahead];
+  size = buffersize(wanted, unit, sizeof buffer);
+  return buffer;
+}
+
 long readsome(file image, unsigned char *buffer, std::size_t size) {
   std::size_t got = 0;
   while (got < size) {
@@ -351,6 +363,12 @@ faults::kind faults::fault(const char *call, const char *path, long handle) {
     p = parse(dos::getenv("TRAKCUT_FAULTS", value, sizeof value) ? value
                                                                  : nullptr);
     read = true;
+    if (p.wrong) {
+      traceout(wrongplan, sizeof wrongplan - 1);
+      traceout(value, std::strlen(value));
+      traceout("'\r\n", 3);
+      std::exit(EXIT_FAILURE);
+    }
   }
   ++count;
   if (p.trace) {

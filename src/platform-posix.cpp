@@ -16,6 +16,8 @@ namespace platform {
 namespace {
 
 constexpr mode_t newfilemode = 0666; // less the umask
+// As much of the image as one read asks for: a 35-track image whole.
+constexpr std::size_t readahead = std::size_t{1} << 18;
 
 using faults::kind;
 
@@ -108,6 +110,13 @@ void printerror(const char *command, const char *what, const char *name) {
 }
 
 file openimage(const char *path) { return sysopen(path, O_RDONLY); }
+
+unsigned char *imagebuffer(std::size_t wanted, std::size_t unit,
+                           std::size_t &size) {
+  static unsigned char buffer[readahead];
+  size = buffersize(wanted, unit, sizeof buffer);
+  return buffer;
+}
 
 long readsome(file image, unsigned char *buffer, std::size_t size) {
   std::size_t got = 0;

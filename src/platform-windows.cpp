@@ -28,6 +28,8 @@ namespace {
 
 constexpr DWORD shareall =
     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+// As much of the image as one read asks for: a 35-track image whole.
+constexpr std::size_t readahead = std::size_t{1} << 18;
 
 // NOLINTNEXTLINE(performance-no-int-to-ptr): a handle crosses as an integer
 HANDLE handleof(file f) { return reinterpret_cast<HANDLE>(f); }
@@ -309,6 +311,13 @@ file openimage(const char *path) {
       openwide(path, GENERIC_READ, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN));
 }
 
+unsigned char *imagebuffer(std::size_t wanted, std::size_t unit,
+                           std::size_t &size) {
+  static unsigned char buffer[readahead];
+  size = buffersize(wanted, unit, sizeof buffer);
+  return buffer;
+}
+
 long readsome(file image, unsigned char *buffer, std::size_t size) {
   std::size_t got = 0;
   while (got < size) {
@@ -330,7 +339,7 @@ long readsome(file image, unsigned char *buffer, std::size_t size) {
 // one file never get ids of two forms; a file that can't give the run's
 // form can't be described. A device or pipe has no id to compare.
 bool describe(file f, fileinfo &info) {
-  enum class form { unknown, full, basic };
+  enum class form : unsigned char { unknown, full, basic };
   static form idform = form::unknown;
   const HANDLE h = handleof(f);
   info = {};

@@ -49,12 +49,23 @@ void printerror(const char *command, const char *what, const char *name);
 
 file openimage(const char *path);
 
+// The buffer the image is read into, as much of it at once as memory allows:
+// size is set to a whole number of units, at least one, and at most wanted.
+unsigned char *imagebuffer(std::size_t wanted, std::size_t unit,
+                           std::size_t &size);
+
+// The size imagebuffer gives from a buffer of capacity bytes.
+constexpr std::size_t buffersize(std::size_t wanted, std::size_t unit,
+                                 std::size_t capacity) {
+  return (wanted < capacity ? wanted : capacity) / unit * unit;
+}
+
 // Reads until size bytes or the end; the count read, or -1 on an error.
 long readsome(file image, unsigned char *buffer, std::size_t size);
 
 bool describe(file f, fileinfo &info);
 
-enum class lookup { absent, found, failed };
+enum class lookup : unsigned char { absent, found, failed };
 
 // What is at path, following links; absent only when nothing is there.
 lookup find(const char *path, fileinfo &info);

@@ -58,20 +58,37 @@ std::size_t prefixlength(const char *spltfile) {
   return length;
 }
 
-// Fills track with the next tracksize bytes of the image, padded with 0xFF
-// once the image has ended, after which it is never read again. A read error
-// ends the run; the end does not.
-void readtrack(platform::file image, const char *dskfile, unsigned char *track,
-               bool &ended) {
-  std::size_t got = 0;
-  if (!ended) {
-    const long n = platform::readsome(image, track, tracksize);
-    if (n < 0)
-      fail("Can't read dskfile", dskfile);
-    got = static_cast<std::size_t>(n);
-    ended = got < tracksize;
+// The image, read as far ahead as the platform's buffer holds: on most
+// platforms all 35 tracks in one read, so that a read error stops the run
+// before any split file is touched.
+struct reader {
+  platform::file file;
+  const char *name;
+  unsigned char *buffer;
+  std::size_t size; // of the buffer, a whole number of tracks
+  std::size_t next; // where in it the next track starts
+  bool ended;
+};
+
+// The next track of the image, padded with 0xFF once the image has ended,
+// after which it is never read again. A read error ends the run; the end
+// does not.
+const unsigned char *nexttrack(reader &img) {
+  if (img.next == img.size) {
+    std::size_t got = 0;
+    if (!img.ended) {
+      const long n = platform::readsome(img.file, img.buffer, img.size);
+      if (n < 0)
+        fail("Can't read dskfile", img.name);
+      got = static_cast<std::size_t>(n);
+      img.ended = got < img.size;
+    }
+    std::memset(img.buffer + got, pad, img.size - got);
+    img.next = 0;
   }
-  std::memset(track + got, pad, tracksize - got);
+  const unsigned char *track = img.buffer + img.next;
+  img.next += tracksize;
+  return track;
 }
 
 bool isimage(const platform::fileinfo &info, const platform::fileinfo &image) {
@@ -150,10 +167,11 @@ int main(int argc, char *argv[]) {
     absent[n] = found == platform::lookup::absent;
   }
 
-  unsigned char track[tracksize];
-  bool ended = false;
+  reader img = {image, dskfile, nullptr, 0, 0, false};
+  img.buffer = platform::imagebuffer(imagebytes, tracksize, img.size);
+  img.next = img.size;
   for (int n = 0; n < trackcount; ++n) {
-    readtrack(image, dskfile, track, ended);
+    const unsigned char *track = nexttrack(img);
     setnumber(name, prefix, n);
     writetrack(name, absent[n], imageinfo, track);
   }

@@ -15,7 +15,8 @@ struct Case {
   Tree made = {};             // files the run adds or replaces
   std::string posixonly = {}; // why the case can't run against a Windows build
   Input input = {};
-  std::string notdos = {}; // why the case can't run under DOS
+  std::string notdos = {};     // why the case can't run under DOS
+  std::string notwindows = {}; // why it can't run against a Windows build
 };
 
 std::ostream &operator<<(std::ostream &os, const Case &c) {
@@ -491,6 +492,9 @@ std::vector<Case> guardcases() {
        0,
        "",
        merged(tracks(game, "b/G"), {{"a", "dir"}, {"b", "dir"}}),
+       "",
+       {},
+       "",
        "Wine gives every file on its drive the same volume serial number"},
   };
 }
@@ -636,6 +640,8 @@ TEST_P(Trakcut, Run) {
                  << c.posixonly;
   if (dos && !c.notdos.empty())
     GTEST_SKIP() << "not on DOS: " << c.notdos;
+  if (windows && !c.notwindows.empty())
+    GTEST_SKIP() << "not on Windows: " << c.notwindows;
   if (c.input.errterminal || c.input.feed == Feed::terminal) {
     const std::string why = noterminal();
     if (!why.empty())

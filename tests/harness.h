@@ -228,8 +228,6 @@ public:
   // Mounts a tmpfs with the given options on the folder name, in a mount
   // namespace of this test's own; what stands in the way, or "".
   std::string tmpfs(const std::string &name, const std::string &options) const {
-    if (dos)
-      return "DOSBox reports free space of its own, not the host's";
     static const std::string why = privatemounts();
     if (!why.empty())
       return why;

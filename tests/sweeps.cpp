@@ -232,7 +232,12 @@ struct Sweep {
   Bytes image;
   Input input;
   bool dosready = true; // false where the setup needs what DOS lacks
+  int part = 0;         // which of the sweep's parts this is
 };
+
+// A sweep's runs are dealt out to this many tests, which ctest runs side by
+// side: under an emulator a whole sweep takes minutes.
+constexpr int parts = 4;
 
 std::ostream &operator<<(std::ostream &os, const Sweep &s) {
   return os << s.name;
@@ -340,6 +345,13 @@ void judge(const Sweep &sweep, const Call &call, const std::string &error,
   if (!retried && !said.empty()) {
     EXPECT_EQ(r.err, lines(said)) << what;
   }
+  // The image is read whole before any split file is opened, except on
+  // DOS, which reads it a track at a time.
+  if (!dos && !retried && call.file == sweep.dskfile &&
+      category(call.syscall) == "read" && r.status == 1) {
+    EXPECT_EQ(difference(before, after), "")
+        << what << ": the image failed after files were written";
+  }
   if (call.upfront && error != "ENOENT" && error != "absent" && r.status == 1) {
     EXPECT_EQ(difference(before, after), "")
         << what << ": refused up front, yet files changed";
@@ -361,9 +373,11 @@ void sweepcalls(const Sweep &sweep, const Injection &injection,
                   [&](const Call &c) { return c.file == sweep.dskfile; }))
       << "no call opened the image";
   std::vector<std::pair<Call, std::string>> jobs;
+  std::size_t dealt = 0;
   for (const Call &call : injection.calls)
     for (const std::string &error : injection.kinds(call))
-      jobs.emplace_back(call, error);
+      if (dealt++ % parts == static_cast<std::size_t>(sweep.part))
+        jobs.emplace_back(call, error);
   int loader = 0;
   if (!dos) {
     for (const auto &[call, error] : jobs) {
@@ -420,8 +434,10 @@ void sweepcalls(const Sweep &sweep, const Injection &injection,
             platformnames(snapshot(f.work())), prefix, loader);
     }
   }
-  std::printf("%zu faulty runs over %zu calls, %d stopped before main\n",
-              jobs.size(), injection.calls.size(), loader);
+  std::printf("%zu faulty runs over %zu calls (part %d of %d), %d stopped "
+              "before main\n",
+              jobs.size(), injection.calls.size(), sweep.part + 1, parts,
+              loader);
 }
 
 class FaultSweep : public ::testing::TestWithParam<Sweep> {};
@@ -496,6 +512,24 @@ TEST_P(FaultSweep, EveryFaultPointFails) {
   };
   sweepcalls(sweep, points, prefix);
 }
+
+// A fault plan that is not one stops the run before it opens anything: a
+// misspelt kind must not pass for a sweep run with no fault.
+TEST(FaultPlan, WrongPlanRefused) {
+  for (const std::string plan :
+       {"1:bogus", "1:IO", "x:io", "0:io", "3", "tracing"}) {
+    Folder f;
+    withgame(f);
+    const Tree before = snapshot(f.work());
+    const Result r =
+        run(f, {"GAME.DSK", "GAME"}, {}, {"env", "TRAKCUT_FAULTS=" + plan});
+    EXPECT_EQ(r.status, 1) << plan;
+    EXPECT_EQ(r.err, lines("trakcut: TRAKCUT_FAULTS is not trace or N:KIND: '" +
+                           plan + "'\n"))
+        << plan;
+    EXPECT_EQ(difference(before, snapshot(f.work())), "") << plan;
+  }
+}
 #endif
 
 std::vector<Sweep> sweeps() {
@@ -505,7 +539,7 @@ std::vector<Sweep> sweeps() {
     for (int n = 10; n < 20; ++n)
       f.put(splitname("GAME", n), Bytes(n < 15 ? 5000 : 100, 'S'));
   };
-  return {
+  const std::vector<Sweep> whole = {
       {"image_file", leftovers, "GAME.DSK", game, {}},
       {"piped_image", {}, "/dev/stdin", game, {Feed::fullpipe, game}},
       {"hard_link_to_image",
@@ -518,6 +552,14 @@ std::vector<Sweep> sweeps() {
        {},
        false},
   };
+  std::vector<Sweep> dealt;
+  for (const Sweep &sweep : whole)
+    for (int part = 0; part < parts; ++part) {
+      dealt.push_back(sweep);
+      dealt.back().name += "_part" + std::to_string(part + 1);
+      dealt.back().part = part;
+    }
+  return dealt;
 }
 
 INSTANTIATE_TEST_SUITE_P(Faults, FaultSweep, ::testing::ValuesIn(sweeps()),

@@ -15,24 +15,60 @@ int dosargc;
 char **dosargv;
 }
 
-// The start stub: the whole 64 KiB segment must be the program's (PSP:02h
-// is the first paragraph past its memory); the stack goes at its top, with
-// the upper half of ESP zero; DOS does not clear .bss. Calls push 32-bit
-// return addresses, hence calll.
+// The start stub. First, in code that an 8086 runs, it makes sure of a 386
+// or later: an 8086 keeps FLAGS bits 12-15 set, a 286 in real mode keeps
+// them clear; DOS's flags are put back either way. Then the whole 64 KiB
+// segment must be the program's (PSP:02h is the first paragraph past its
+// memory); the stack goes at its top, with the upper half of ESP zero; DOS does
+// not clear .bss. Calls push 32-bit return addresses, hence calll. A build with
+// TRAKCUT_NO386 (for a test) takes every processor for an older one.
+#ifdef TRAKCUT_NO386
+#define TRAKCUT_CPUOK "jmp 2f"
+#else
+#define TRAKCUT_CPUOK "jnz 3f"
+#endif
 asm(R"(
     .section .text.start, "ax"
     .globl _start
+    .code16
 _start:
-    movw 0x02, %ax
+    pushfw
+    popw %bx
+    movw %bx, %ax
+    andw $0x0fff, %ax
+    pushw %ax
+    popfw
+    pushfw
+    popw %cx
+    movw %bx, %ax
+    orw $0x7000, %ax
+    pushw %ax
+    popfw
+    pushfw
+    popw %ax
+    pushw %bx
+    popfw
+    andw $0xf000, %cx
+    cmpw $0xf000, %cx
+    je 2f
+    testw $0x7000, %ax
+    )" TRAKCUT_CPUOK R"(
+2:  movw $no386, %dx
+    movw $no386end - no386, %cx
+    jmp 4f
+3:  movw 0x02, %ax
     movw %cs, %bx
     subw %bx, %ax
     cmpw $0x1000, %ax
     jae 1f
     movw $nomemory, %dx
-    movb $0x09, %ah
+    movw $nomemoryend - nomemory, %cx
+4:  movw $0x4000, %ax
+    movw $2, %bx
     int $0x21
     movw $0x4c01, %ax
     int $0x21
+    .code16gcc
 1:  movl $0xfffc, %esp
     cld
     movw $__bss_start, %di
@@ -46,8 +82,12 @@ _start:
     calll main
     pushl %eax
     calll exit
+no386:
+    .ascii "trakcut: needs a 386 or later\r\n"
+no386end:
 nomemory:
-    .ascii "Not enough memory\r\n$"
+    .ascii "trakcut: Not enough memory\r\n"
+nomemoryend:
     .text
 )");
 

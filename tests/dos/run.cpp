@@ -6,6 +6,10 @@
 // runs PROGRAM with the command tail held in the file TAIL, its standard
 // output in the file OUT and its standard error in ERR, and writes its exit
 // code to STATUS in decimal. Exits 1, writing no STATUS, when it can't.
+//
+// PROGRAM starts with the upper half of ESP set, which DOS leaves as it
+// finds it. Where the DOS environment sets RUN_PARAGRAPHS, about that many
+// paragraphs of memory are left free for it, the rest taken first.
 
 #include "dos/dos.h"
 
@@ -55,6 +59,27 @@ bool readtail(const char *path) {
   return true;
 }
 
+// Takes all free memory but about paragraphs, for the program to run in.
+bool leave(std::uint16_t paragraphs) {
+  registers r = {0x4800, 0xFFFF, 0, 0, 0, 0};
+  dos::int21(r); // fails, giving the largest block there is in BX
+  if (r.bx <= paragraphs)
+    return true;
+  std::uint16_t ignored;
+  return call(0x4800, static_cast<std::uint16_t>(r.bx - paragraphs), 0, nullptr,
+              ignored);
+}
+
+// The value of RUN_PARAGRAPHS, or 0 where it is not set.
+std::uint16_t paragraphsleft() {
+  char text[8];
+  std::uint16_t n = 0;
+  if (dos::getenv("RUN_PARAGRAPHS", text, sizeof text))
+    for (const char *c = text; *c >= '0' && *c <= '9'; ++c)
+      n = static_cast<std::uint16_t>(n * 10 + (*c - '0'));
+  return n;
+}
+
 extern "C" std::uint32_t savedesp;
 asm(".data\nsavedesp: .long 0\n.text");
 
@@ -64,6 +89,7 @@ bool exec(const char *program, execblock &block) {
   bool failed;
   asm volatile("pushl %%ebp\n\t"
                "movl %%esp, %%cs:savedesp\n\t"
+               "orl $0x5a5a0000, %%esp\n\t"
                "int $0x21\n\t"
                "movw %%cs, %%bp\n\t"
                "movw %%bp, %%ss\n\t"
@@ -99,7 +125,9 @@ int main(int argc, char *argv[]) {
   std::uint16_t ignored, code;
   const std::uint16_t segment = dos::segment();
   execblock block = {0, near(tail), segment, 0x5C, segment, 0x6C, segment};
-  if (!call(0x4A00, paragraphs, 0, nullptr, ignored) || !readtail(argv[2]) ||
+  const std::uint16_t left = paragraphsleft();
+  if (!call(0x4A00, paragraphs, 0, nullptr, ignored) ||
+      (left > 0 && !leave(left)) || !readtail(argv[2]) ||
       !redirect(1, argv[3]) || !redirect(2, argv[4]) || !exec(argv[1], block) ||
       !call(0x4D00, 0, 0, nullptr, code) || !writestatus(argv[5], code & 0xFF))
     return EXIT_FAILURE;
