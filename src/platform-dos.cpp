@@ -212,8 +212,10 @@ void printerror(const char *command, const char *what, const char *name) {
     append(at, end, "'");
   }
   append(at, line + sizeof line, "\r\n");
-  writeonce(stderrhandle, reinterpret_cast<const unsigned char *>(line),
-            static_cast<std::uint16_t>(at - line));
+  // Nothing is left to tell of a message that can't be written.
+  static_cast<void>(writeall(stderrhandle,
+                             reinterpret_cast<const unsigned char *>(line),
+                             static_cast<std::size_t>(at - line)));
 }
 
 file openimage(const char *path) {

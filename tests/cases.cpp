@@ -122,6 +122,9 @@ std::vector<Case> namecases() {
 
 std::vector<Case> arguments() {
   const std::string longname(5000, 'n');
+  std::string astral; // 3,000 characters of four bytes in UTF-8
+  for (int i = 0; i < 3000; ++i)
+    astral += "\xF0\x9F\x8E\xAE";
   return {
       {"usage_no_arguments", withgame, {}, 1, usage, {}},
       {"usage_image_only", withgame, {"GAME.DSK"}, 1, usage, {}},
@@ -142,6 +145,19 @@ std::vector<Case> arguments() {
        {longname, "GAME"},
        1,
        "trakcut: Can't open dskfile '" + longname + "'\n",
+       {}},
+      {"missing_image_astral_long_name",
+       {},
+       {astral, "GAME"},
+       1,
+       "trakcut: Can't open dskfile '" + astral + "'\n",
+       {}},
+      // A wildcard is a character of the name, never expanded.
+      {"image_name_wildcard_kept",
+       withgame,
+       {"G?ME.DSK", "X"},
+       1,
+       "trakcut: Can't open dskfile 'G?ME.DSK'\n",
        {}},
       {"missing_image_japanese_name",
        {},
@@ -179,6 +195,17 @@ std::vector<Case> arguments() {
 std::vector<Case> splitfilecases() {
   const Bytes stale(10000, 'S');
   return {
+      // Sparse, past what 32 bits can count.
+      {"existing_split_file_over_4_gib_truncated",
+       [](const Folder &f) {
+         withgame(f);
+         f.put("GAME05.p6", "");
+         fs::resize_file(f.work() / "GAME05.p6", (std::uintmax_t{5} << 30) + 7);
+       },
+       {"GAME.DSK", "GAME"},
+       0,
+       "",
+       tracks(game, "GAME")},
       {"existing_split_files_truncated",
        [stale](const Folder &f) {
          withgame(f);
@@ -511,6 +538,28 @@ std::vector<Case> doscases() {
        0,
        "",
        tracks(game, "GAME")},
+      // The tail as typed, with runs of blanks between the words.
+      {"dos_blanks_between_arguments",
+       withgame,
+       {"GAME.DSK  \t  \"G\""},
+       0,
+       "",
+       tracks(game, "G")},
+      // As many words as the 126-byte tail can hold.
+      {"dos_most_arguments", [](const Folder &f) { f.put("A", game); },
+       [] {
+         std::vector<std::string> args = {"A", "G"};
+         args.resize(63, "a");
+         return args;
+       }(),
+       0, "", tracks(game, "G")},
+      // A code page's byte, A0h here, is no part of a UTF-8 character.
+      {"dos_prefix_code_page_byte",
+       withgame,
+       {"GAME.DSK", "ABCD\xA0"},
+       0,
+       "",
+       tracks(game, "ABCD")},
       {"dos_quoted_blank",
        {},
        {"\"NO FILE.DSK\"", "G"},

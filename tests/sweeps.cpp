@@ -17,6 +17,7 @@ struct Call {
   int nth = 0;          // 1 for the first call of its syscall
   std::string file;     // the file it works on, as the tool named it
   bool upfront = false; // a check of a split file name before any is opened
+  bool lookup = false;  // the first of those on its name: does it exist?
   bool loader = false;  // made before main, before the image is opened
   bool cut = false;     // DOS's write of 0 bytes after a seek: it cuts a file
 };
@@ -39,6 +40,7 @@ std::vector<Call> listcalls(const std::string &trace,
   std::map<std::string, std::string> fds;
   bool splitopened = false;
   bool inmain = false;
+  std::set<std::string> looked;
   std::istringstream lines(trace);
   for (std::string line; std::getline(lines, line);) {
     std::smatch m;
@@ -62,6 +64,7 @@ std::vector<Call> listcalls(const std::string &trace,
     call.upfront = !splitopened && call.syscall == "newfstatat" &&
                    args.rfind("AT_FDCWD", 0) == 0 &&
                    issplitname(call.file, prefix);
+    call.lookup = call.upfront && looked.insert(call.file).second;
     calls.push_back(call);
   }
   return calls;
@@ -86,29 +89,18 @@ std::vector<std::string> faults(const Call &call) {
 // the 128-bit id of Windows, which has a fallback for the first file).
 std::string category(const std::string &call) {
   static const std::map<std::string, std::string> categories = {
-      {"openat", "open"},
-      {"newfstatat", "open"},
-      {"open", "open"},
-      {"stat", "open"},
-      {"fstat", "open"},
-      {"CreateFileW", "open"},
-      {"GetFileType", "open"},
-      {"GetFileInformationByHandle", "open"},
-      {"int21/3D", "open"},
-      {"int21/5B", "open"},
-      {"int21/43", "open"},
-      {"int21/44", "open"},
-      {"read", "read"},
-      {"ReadFile", "read"},
-      {"int21/3F", "read"},
-      {"write", "write"},
-      {"ftruncate", "write"},
-      {"WriteFile", "write"},
-      {"SetFilePointerEx", "write"},
-      {"SetEndOfFile", "write"},
-      {"int21/40", "write"},
-      {"close", "close"},
-      {"CloseHandle", "close"},
+      {"openat", "open"},        {"newfstatat", "open"},
+      {"open", "open"},          {"stat", "open"},
+      {"fstat", "open"},         {"CreateFileW", "open"},
+      {"GetFileType", "open"},   {"GetFileInformationByHandle", "open"},
+      {"int21/3C", "open"},      {"int21/3D", "open"},
+      {"int21/5B", "open"},      {"int21/43", "open"},
+      {"int21/44", "open"},      {"read", "read"},
+      {"ReadFile", "read"},      {"int21/3F", "read"},
+      {"write", "write"},        {"ftruncate", "write"},
+      {"WriteFile", "write"},    {"SetFilePointerEx", "write"},
+      {"SetEndOfFile", "write"}, {"int21/40", "write"},
+      {"close", "close"},        {"CloseHandle", "close"},
       {"int21/3E", "close"},
   };
   const auto found = categories.find(call);
@@ -142,8 +134,8 @@ std::string mustsay(const Call &call, const std::string &error,
 #if TRAKCUT_FAULTS_BUILD
 // Whether a fault point opens a file, or moves bytes.
 bool opens(const std::string &call) {
-  return call == "open" || call == "CreateFileW" || call == "int21/3D" ||
-         call == "int21/5B";
+  return call == "open" || call == "CreateFileW" || call == "int21/3C" ||
+         call == "int21/3D" || call == "int21/5B";
 }
 bool transfers(const std::string &call) {
   return call == "read" || call == "write" || call == "ReadFile" ||
@@ -154,12 +146,12 @@ bool transfers(const std::string &call) {
 // "fault N CALL ARGUMENT" before each call. A new handle belongs to the file
 // that the last open named.
 std::vector<Call> listfaultpoints(const std::string &trace,
-                                  const std::string &dskfile,
-                                  const std::string &prefix) {
+                                  const std::string &prefix,
+                                  std::set<std::string> &open) {
   static const std::regex line(R"re(^fault (\d+) (\S+) (.*?)\r?$)re");
   std::vector<Call> calls;
   std::map<std::string, std::string> handles;
-  std::set<std::string> open;
+  std::set<std::string> looked;
   std::string opened;
   bool pending = false, reading = false;
   std::istringstream lines(trace);
@@ -194,12 +186,12 @@ std::vector<Call> listfaultpoints(const std::string &trace,
     }
     reading = reading || category(call.syscall) == "read";
     call.upfront = !reading && issplitname(call.file, prefix);
+    call.lookup = call.upfront && looked.insert(call.file).second;
     call.cut = call.syscall == "int21/40" && !calls.empty() &&
                calls.back().syscall == "int21/42" &&
                calls.back().file == call.file;
     calls.push_back(call);
   }
-  (void)dskfile;
   return calls;
 }
 
@@ -232,7 +224,12 @@ struct Sweep {
   Bytes image;
   Input input;
   bool dosready = true; // false where the setup needs what DOS lacks
-  int part = 0;         // which of the sweep's parts this is
+  std::string prefix = "GAME";
+  // Where a split name may never be written (the image, a device): a
+  // pattern of the message that refuses it, "" for none.
+  std::string refusal = {};
+  bool posix = true; // false where the split names are ordinary on POSIX
+  int part = 0;      // which of the sweep's parts this is
 };
 
 // A sweep's runs are dealt out to this many tests, which ctest runs side by
@@ -325,10 +322,18 @@ void judge(const Sweep &sweep, const Call &call, const std::string &error,
     EXPECT_EQ(difference(before, after), "") << what;
     return;
   }
-  // The message itself can't be written: the status still tells.
+  // The message itself can't be written: the status still tells. A write
+  // cut short is made again.
+  const bool retried = error == "interrupted" || error == "short";
   if (call.file == "<stderr>") {
     EXPECT_EQ(r.status, 1) << what;
-    EXPECT_EQ(r.err, "") << what;
+    if (retried) {
+      EXPECT_TRUE(std::regex_match(
+          std::regex_replace(r.err, std::regex("\r\n"), "\n"), message))
+          << what << ": " << r.err;
+    } else {
+      EXPECT_EQ(r.err, "") << what;
+    }
     return;
   }
   const Tree success =
@@ -337,8 +342,7 @@ void judge(const Sweep &sweep, const Call &call, const std::string &error,
   Result plain = r;
   plain.err = std::regex_replace(r.err, std::regex("\r\n"), "\n");
   EXPECT_EQ(check(plain, before, after, success, prefix), "") << what;
-  const bool retried = error == "interrupted" || error == "short";
-  if (retried) {
+  if (retried && sweep.refusal.empty()) {
     EXPECT_EQ(r.status, 0) << what << ": the layer retries";
   }
   const std::string said = mustsay(call, error, sweep.dskfile, prefix);
@@ -351,6 +355,16 @@ void judge(const Sweep &sweep, const Call &call, const std::string &error,
       category(call.syscall) == "read" && r.status == 1) {
     EXPECT_EQ(difference(before, after), "")
         << what << ": the image failed after files were written";
+  }
+  // A name that may never be written is refused whatever fails, by the
+  // check at open where the one before the run was told it is absent.
+  const bool hidden = call.lookup && (error == "ENOENT" || error == "absent");
+  if (!sweep.refusal.empty()) {
+    EXPECT_EQ(r.status, 1) << what << ": a split name that must be refused";
+    if (hidden) {
+      EXPECT_TRUE(std::regex_match(plain.err, std::regex(sweep.refusal)))
+          << what << ": " << r.err;
+    }
   }
   if (call.upfront && error != "ENOENT" && error != "absent" && r.status == 1) {
     EXPECT_EQ(difference(before, after), "")
@@ -365,8 +379,8 @@ constexpr std::size_t dosbatch = 200;
 
 // Runs the tool once for each call and fault and judges every run by the
 // rules; a fault that the tool's layers retry must end in success.
-void sweepcalls(const Sweep &sweep, const Injection &injection,
-                const std::string &prefix) {
+void sweepcalls(const Sweep &sweep, const Injection &injection) {
+  const std::string &prefix = sweep.prefix;
   const std::vector<std::string> args = {sweep.dskfile, prefix};
   ASSERT_TRUE(
       std::any_of(injection.calls.begin(), injection.calls.end(),
@@ -440,7 +454,17 @@ void sweepcalls(const Sweep &sweep, const Injection &injection,
               loader);
 }
 
-class FaultSweep : public ::testing::TestWithParam<Sweep> {};
+class FaultSweep : public ::testing::TestWithParam<Sweep> {
+protected:
+  void SetUp() override {
+#ifdef TRAKCUT_SWEEP_LOCALE
+    const char *locale = std::getenv("LC_ALL");
+    if (locale == nullptr || std::string(locale) != TRAKCUT_SWEEP_LOCALE)
+      GTEST_SKIP() << "the sweep's names are ASCII: it runs under "
+                   << TRAKCUT_SWEEP_LOCALE << " alone";
+#endif
+  }
+};
 
 // Every file-system call that strace sees fails in turn.
 TEST_P(FaultSweep, EveryCallFails) {
@@ -458,7 +482,10 @@ TEST_P(FaultSweep, EveryCallFails) {
   if (std::system("strace -V >/dev/null 2>&1") != 0) {
     GTEST_SKIP() << "strace is not installed (Debian: apt-get install strace)";
   }
-  const std::string prefix = "GAME";
+  const std::string &prefix = sweep.prefix;
+  if (!sweep.posix) {
+    GTEST_SKIP() << "these split names are ordinary files on POSIX systems";
+  }
   Folder listing;
   if (sweep.setup)
     sweep.setup(listing);
@@ -482,7 +509,7 @@ TEST_P(FaultSweep, EveryCallFails) {
                                         ":error=" + error +
                                         ":when=" + std::to_string(call.nth)};
   };
-  sweepcalls(sweep, strace, prefix);
+  sweepcalls(sweep, strace);
 }
 
 #if TRAKCUT_FAULTS_BUILD
@@ -496,7 +523,10 @@ TEST_P(FaultSweep, EveryFaultPointFails) {
   if (dos && !sweep.dosready) {
     GTEST_SKIP() << "DOS has no links";
   }
-  const std::string prefix = "GAME";
+  if (!windows && !dos && !sweep.posix) {
+    GTEST_SKIP() << "these split names are ordinary files on POSIX systems";
+  }
+  const std::string &prefix = sweep.prefix;
   Folder listing;
   if (sweep.setup)
     sweep.setup(listing);
@@ -504,13 +534,21 @@ TEST_P(FaultSweep, EveryFaultPointFails) {
                            {"env", "TRAKCUT_FAULTS=trace"});
   ASSERT_FALSE(plain.hung);
   Injection points;
-  points.calls = listfaultpoints(plain.err, sweep.dskfile, prefix);
+  std::set<std::string> open;
+  points.calls = listfaultpoints(plain.err, prefix, open);
+  // Every file a run that succeeds opened, it closed (a failure leaves
+  // that to the process's end).
+  if (plain.status == 0) {
+    EXPECT_EQ(std::vector<std::string>(open.begin(), open.end()),
+              std::vector<std::string>{})
+        << "handles left open";
+  }
   points.kinds = faultkinds;
   points.wrapper = [](const Call &call, const std::string &kind) {
     return std::vector<std::string>{
         "env", "TRAKCUT_FAULTS=" + std::to_string(call.nth) + ":" + kind};
   };
-  sweepcalls(sweep, points, prefix);
+  sweepcalls(sweep, points);
 }
 
 // A fault plan that is not one stops the run before it opens anything: a
@@ -550,6 +588,28 @@ std::vector<Sweep> sweeps() {
        "GAME.DSK",
        game,
        {},
+       false,
+       "GAME",
+       "trakcut: Can't overwrite dskfile with spltfile 'GAME05\\.p6'\n"},
+      // The image is split file 3, named another way.
+      {"image_is_split_name",
+       [](const Folder &f) { f.put("G03.p6", game); },
+       dos ? ".\\G03.P6" : "./G03.p6",
+       game,
+       {},
+       true,
+       "G",
+       "trakcut: Can't overwrite dskfile with spltfile 'G03\\.p6'\n"},
+      // NUL.00.p6 and the rest are the NUL device on Windows and DOS: where
+      // one name looks absent, the next is refused.
+      {"split_name_is_device",
+       withgame,
+       "GAME.DSK",
+       game,
+       {},
+       true,
+       "NUL.",
+       "trakcut: Can't open spltfile 'NUL\\.[0-3][0-9]\\.p6'\n",
        false},
   };
   std::vector<Sweep> dealt;
