@@ -195,17 +195,21 @@ std::vector<Case> arguments() {
 std::vector<Case> splitfilecases() {
   const Bytes stale(10000, 'S');
   return {
-      // Sparse, past what 32 bits can count.
+      // Sparse, of 4 GiB and 7 bytes: its size's low 32 bits alone would
+      // call it shorter than a track.
       {"existing_split_file_over_4_gib_truncated",
        [](const Folder &f) {
          withgame(f);
          f.put("GAME05.p6", "");
-         fs::resize_file(f.work() / "GAME05.p6", (std::uintmax_t{5} << 30) + 7);
+         fs::resize_file(f.work() / "GAME05.p6", (std::uintmax_t{1} << 32) + 7);
        },
        {"GAME.DSK", "GAME"},
        0,
        "",
-       tracks(game, "GAME")},
+       tracks(game, "GAME"),
+       "",
+       {},
+       "a DOS file is under 4 GiB"},
       {"existing_split_files_truncated",
        [stale](const Folder &f) {
          withgame(f);
@@ -674,7 +678,8 @@ std::vector<Case> allcases() {
   }
   if (dos)
     for (auto &c : all)
-      c.notdos = dosobstacle(c);
+      if (c.notdos.empty())
+        c.notdos = dosobstacle(c);
   const auto onlydos = doscases();
   all.insert(all.end(), onlydos.begin(), onlydos.end());
   return all;
