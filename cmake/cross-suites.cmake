@@ -1,7 +1,8 @@
-# A native build also cross-builds the tool for Windows (with MinGW-w64) and
-# DOS (with GCC's -m16), each in a build directory of its own, and runs the
-# same suite against each under its emulator, Wine and DOSBox, with the fault
-# points built in for the sweep (these builds are never packaged). A target
+# A native build also cross-builds the tool for Windows (with MinGW-w64), DOS
+# (with GCC's -m16) and WebAssembly (with clang for wasm32-wasi), each in a
+# build directory of its own, and runs the same suite against each under its
+# emulator, Wine, DOSBox and Node's WASI, with the fault points built in for
+# the sweep (these builds are never packaged). A target
 # whose tools are missing is skipped, with the packages that enable it.
 find_program(TRAKCUT_MINGW_CXX
   NAMES x86_64-w64-mingw32-g++-posix x86_64-w64-mingw32-g++)
@@ -9,6 +10,7 @@ find_program(TRAKCUT_WINE NAMES wine64 wine PATHS /usr/lib/wine)
 find_program(TRAKCUT_DOSBOX dosbox)
 option(TRAKCUT_WINDOWS_SUITE "Also run the suite against a Windows build" ON)
 option(TRAKCUT_DOS_SUITE "Also run the suite against a DOS build" ON)
+option(TRAKCUT_WASM_SUITE "Also run the suite against a WebAssembly build" ON)
 
 # cross_suite(NAME Title ON-OFF-OPTION toolchain build-type missing-packages
 #   has-everything)
@@ -67,3 +69,23 @@ else()
 endif()
 cross_suite(dos DOS TRAKCUT_DOS_SUITE dos.cmake Release "g++ and dosbox"
   dosready)
+
+# The WebAssembly build needs clang and lld 14 with Debian's wasm32 C and C++
+# libraries, binaryen's wasm-opt, and node to run it.
+find_program(TRAKCUT_WASM_CXX clang++-14)
+find_program(TRAKCUT_WASM_LD wasm-ld-14)
+find_program(TRAKCUT_WASM_OPT wasm-opt)
+find_program(TRAKCUT_NODE node)
+file(GLOB wasmbuiltins
+  /usr/lib/llvm-14/lib/clang/*/lib/wasi/libclang_rt.builtins-wasm32.a)
+if(TRAKCUT_WASM_CXX AND TRAKCUT_WASM_LD AND TRAKCUT_WASM_OPT AND TRAKCUT_NODE
+    AND wasmbuiltins AND EXISTS /usr/lib/wasm32-wasi/libc.a
+    AND EXISTS /usr/lib/wasm32-wasi/libc++.a
+    AND EXISTS /usr/lib/wasm32-wasi/libc++abi.a)
+  set(wasmready ON)
+else()
+  set(wasmready OFF)
+endif()
+cross_suite(wasm WebAssembly TRAKCUT_WASM_SUITE wasi.cmake Release
+  "clang-14, lld-14, wasi-libc, libc++-14-dev-wasm32, libc++abi-14-dev-wasm32, libclang-rt-14-dev-wasm32, binaryen and nodejs"
+  wasmready)

@@ -1,4 +1,5 @@
-// File access on POSIX systems: descriptors, stat and fstat.
+// File access on POSIX systems, WASI among them: descriptors, stat and
+// fstat.
 
 #include "platform.h"
 
@@ -94,7 +95,12 @@ void fill(const struct stat &st, fileinfo &info) {
 
 } // namespace
 
+// WASI names are UTF-8 strings; other POSIX systems take any bytes.
+#ifdef __wasi__
+const bool characternames = true;
+#else
 const bool characternames = false;
+#endif
 
 char **start(int &, char *argv[]) {
   // A file size limit must show up as a failed write, not end the process.

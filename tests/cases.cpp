@@ -17,6 +17,7 @@ struct Case {
   Input input = {};
   std::string notdos = {};     // why the case can't run under DOS
   std::string notwindows = {}; // why it can't run against a Windows build
+  std::string notwasi = {};    // why it can't run under WASI
 };
 
 std::ostream &operator<<(std::ostream &os, const Case &c) {
@@ -97,12 +98,13 @@ std::vector<Case> namecases() {
   };
   std::vector<Case> cases;
   for (const auto &p : prefixes)
-    cases.push_back({p.name,
-                     withgame,
-                     {"GAME.DSK", p.spltfile},
-                     0,
-                     "",
-                     tracks(game, windows ? p.windowsprefix : p.posixprefix)});
+    cases.push_back(
+        {p.name,
+         withgame,
+         {"GAME.DSK", p.spltfile},
+         0,
+         "",
+         tracks(game, characternames ? p.windowsprefix : p.posixprefix)});
   // Images named in any script.
   for (const auto &[name, dskfile] :
        std::vector<std::pair<std::string, std::string>>{
@@ -489,14 +491,14 @@ std::vector<Case> guardcases() {
        merged(tracks(game, "GAME"),
               {{"GAME09.p6", "link:out/T.bin"},
                {"out/T.bin", tracks(game, "GAME", 9, 10)["GAME09.p6"]}})},
-      // Windows cuts the prefix to whole characters, so the name the image
-      // has is one of the split file names there.
+      // Windows and WASI cut the prefix to whole characters, so the name the
+      // image has is one of the split file names there.
       {"guard_japanese_name",
        gameat(ge + "07.p6"),
        {ge + "07.p6", geemu},
-       windows ? 1 : 0,
-       windows ? refused(ge + "07.p6") : "",
-       windows ? Tree{} : tracks(game, ge + "\xE3")},
+       characternames ? 1 : 0,
+       characternames ? refused(ge + "07.p6") : "",
+       characternames ? Tree{} : tracks(game, ge + "\xE3")},
       {"guard_hard_link_japanese_name",
        [](const Folder &f) {
          f.put(ge + ".dsk", game);
@@ -662,6 +664,17 @@ std::string dosobstacle(const Case &c) {
   return "";
 }
 
+// Why a case can't run under WASI, or "": the tool reaches nothing outside
+// the one folder it is given, so no device, pipe or /proc.
+std::string wasiobstacle(const Case &c) {
+  const bool outside =
+      c.posixonly == posix_devices || c.input.feed != Feed::none ||
+      std::any_of(c.args.begin(), c.args.end(), [](const std::string &arg) {
+        return arg.rfind('/', 0) == 0;
+      });
+  return outside ? "it reaches outside the one folder WASI gives the tool" : "";
+}
+
 std::vector<Case> allcases() {
   std::vector<Case> all = {
       {"main_path",
@@ -680,6 +693,9 @@ std::vector<Case> allcases() {
     for (auto &c : all)
       if (c.notdos.empty())
         c.notdos = dosobstacle(c);
+  if (wasi)
+    for (auto &c : all)
+      c.notwasi = wasiobstacle(c);
   const auto onlydos = doscases();
   all.insert(all.end(), onlydos.begin(), onlydos.end());
   return all;
@@ -696,6 +712,8 @@ TEST_P(Trakcut, Run) {
     GTEST_SKIP() << "not on DOS: " << c.notdos;
   if (windows && !c.notwindows.empty())
     GTEST_SKIP() << "not on Windows: " << c.notwindows;
+  if (wasi && !c.notwasi.empty())
+    GTEST_SKIP() << "not under WASI: " << c.notwasi;
   if (c.input.errterminal || c.input.feed == Feed::terminal) {
     const std::string why = noterminal();
     if (!why.empty())

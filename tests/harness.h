@@ -61,6 +61,12 @@ constexpr bool windows = TRAKCUT_WINDOWS != 0;
 #define TRAKCUT_SANITIZED 0 // the tool alone built with a sanitizer
 #endif
 constexpr bool dos = TRAKCUT_DOS != 0;
+#ifndef TRAKCUT_WASI
+#define TRAKCUT_WASI 0
+#endif
+constexpr bool wasi = TRAKCUT_WASI != 0; // under Node's WASI
+// Where the prefix ends between whole UTF-8 characters.
+constexpr bool characternames = windows || wasi;
 
 using Bytes = std::string;
 // A folder's contents: relative path -> "file:" + bytes, "link:" + target or

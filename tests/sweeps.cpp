@@ -517,7 +517,7 @@ TEST_P(FaultSweep, EveryCallFails) {
 // target, emulated or not, sanitized or not.
 TEST_P(FaultSweep, EveryFaultPointFails) {
   const Sweep &sweep = GetParam();
-  if ((windows || dos) && sweep.input.feed != Feed::none) {
+  if ((windows || dos || wasi) && sweep.input.feed != Feed::none) {
     GTEST_SKIP() << "reads /dev/stdin";
   }
   if (dos && !sweep.dosready) {

@@ -1,0 +1,25 @@
+// Runs a WASI command module under Node, the way a shell runs a program:
+//
+//   node --no-warnings wasi-run.mjs MODULE.wasm [ARGUMENT...]
+//
+// The current directory is the module's one preopened directory, ".", so
+// relative names work and nothing outside it can be reached. Standard input,
+// output and error are the process's own, and the module's exit status is
+// the process's. TRAKCUT_FAULTS, where set, is in the module's environment.
+import { readFile } from 'node:fs/promises';
+import { WASI } from 'node:wasi';
+
+const [module, ...args] = process.argv.slice(2);
+const env = {};
+if (process.env.TRAKCUT_FAULTS !== undefined)
+  env.TRAKCUT_FAULTS = process.env.TRAKCUT_FAULTS;
+const wasi = new WASI({
+  version: 'preview1',
+  args: ['trakcut', ...args],
+  env,
+  preopens: { '.': process.cwd() },
+  returnOnExit: true,
+});
+const compiled = await WebAssembly.compile(await readFile(module));
+const instance = await WebAssembly.instantiate(compiled, wasi.getImportObject());
+process.exitCode = wasi.start(instance);
