@@ -29,6 +29,7 @@ function(cross_suite name title enabled toolchain buildtype packages ready)
       CMAKE_ARGS --toolchain ${CMAKE_SOURCE_DIR}/cmake/${toolchain}
         "-DCMAKE_BUILD_TYPE=${buildtype}" -DTRAKCUT_WERROR=${TRAKCUT_WERROR}
         -DTRAKCUT_FAULTS=ON -DTRAKCUT_TEST_PREFIX=${name}/
+        -DTRAKCUT_NATIVE_TOOL=$<TARGET_FILE:trakcut>
       BUILD_ALWAYS ON
       INSTALL_COMMAND "")
     # The cross build's cases, each a test of this build, named NAME/...

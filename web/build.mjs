@@ -1,0 +1,46 @@
+// Builds the page: node build.mjs MODULE.wasm OUT.html
+//
+// Bundles page.js with its libraries, puts the module in as base64, and
+// writes trakcut.html with the script and the styles inline, under a
+// Content-Security-Policy that allows those two, by their hashes, and the
+// compiling of WebAssembly, and nothing else: no connection of any kind.
+import { createHash } from 'node:crypto';
+import { mkdir, readFile, writeFile } from 'node:fs/promises';
+import { dirname, join } from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { build } from 'esbuild';
+
+const here = dirname(fileURLToPath(import.meta.url));
+const [wasm, out] = process.argv.slice(2);
+if (out === undefined) {
+  console.error('usage: node build.mjs MODULE.wasm OUT.html');
+  process.exit(2);
+}
+
+const module = await readFile(wasm);
+const bundled = await build({
+  entryPoints: [join(here, 'page.js')],
+  bundle: true,
+  format: 'esm',
+  minify: true,
+  legalComments: 'none',
+  target: ['es2020'],
+  write: false,
+  define: { TRAKCUT_WASM: JSON.stringify(module.toString('base64')) },
+});
+// Nothing in the script may end the element early.
+const script = bundled.outputFiles[0].text.trimEnd().replaceAll('</script', '<\\/script');
+
+const template = await readFile(join(here, 'trakcut.html'), 'utf8');
+const style = template.match(/<style>([\s\S]*?)<\/style>/)[1];
+const hash = (text) => `'sha256-${createHash('sha256').update(text).digest('base64')}'`;
+const policy = [
+  "default-src 'none'",
+  `script-src ${hash(script)} 'wasm-unsafe-eval'`,
+  `style-src ${hash(style)}`,
+  "base-uri 'none'",
+  "form-action 'none'",
+].join('; ');
+const page = template.replace('@POLICY@', policy).replace('@SCRIPT@', () => script);
+await mkdir(dirname(out), { recursive: true });
+await writeFile(out, page);
