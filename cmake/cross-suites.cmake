@@ -71,22 +71,21 @@ endif()
 cross_suite(dos DOS TRAKCUT_DOS_SUITE dos.cmake Release "g++ and dosbox"
   dosready)
 
-# The WebAssembly build needs clang and lld 14 with Debian's wasm32 C and C++
+# The WebAssembly build needs clang and lld with Debian's wasm32 C and C++
 # libraries, binaryen's wasm-opt, and node to run it.
-find_program(TRAKCUT_WASM_CXX clang++-14)
-find_program(TRAKCUT_WASM_LD wasm-ld-14)
+find_program(TRAKCUT_WASM_CXX NAMES clang++ clang++-19 clang++-14)
+find_program(TRAKCUT_WASM_LD NAMES wasm-ld wasm-ld-19 wasm-ld-14)
 find_program(TRAKCUT_WASM_OPT wasm-opt)
 find_program(TRAKCUT_NODE node)
-file(GLOB wasmbuiltins
-  /usr/lib/llvm-14/lib/clang/*/lib/wasi/libclang_rt.builtins-wasm32.a)
+file(GLOB wasmlibs /usr/lib/llvm-*/lib/clang/*/lib/wasi*/libclang_rt.builtins*.a
+  /usr/lib/wasm32-wasi*/libc++.a)
+list(LENGTH wasmlibs wasmlibcount)
 if(TRAKCUT_WASM_CXX AND TRAKCUT_WASM_LD AND TRAKCUT_WASM_OPT AND TRAKCUT_NODE
-    AND wasmbuiltins AND EXISTS /usr/lib/wasm32-wasi/libc.a
-    AND EXISTS /usr/lib/wasm32-wasi/libc++.a
-    AND EXISTS /usr/lib/wasm32-wasi/libc++abi.a)
+    AND wasmlibcount GREATER_EQUAL 2)
   set(wasmready ON)
 else()
   set(wasmready OFF)
 endif()
 cross_suite(wasm WebAssembly TRAKCUT_WASM_SUITE wasi.cmake Release
-  "clang-14, lld-14, wasi-libc, libc++-14-dev-wasm32, libc++abi-14-dev-wasm32, libclang-rt-14-dev-wasm32, binaryen and nodejs"
+  "clang, lld, wasi-libc, libc++-dev-wasm32, libclang-rt-dev-wasm32, binaryen and nodejs"
   wasmready)

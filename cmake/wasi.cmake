@@ -1,15 +1,14 @@
 # Build for WebAssembly (wasm32-wasi) with clang, Debian's wasi-libc and
-# libc++ for wasm32, and lld; binaryen's wasm-opt shrinks the module. The
-# result, trakcut.wasm, runs under Node's WASI.
+# libc++ for wasm32, and lld (Debian 12's version 14 or 13's 19); binaryen's
+# wasm-opt shrinks the module. The result, trakcut.wasm, runs under Node's
+# WASI.
 set(CMAKE_SYSTEM_NAME Generic)
 set(CMAKE_SYSTEM_PROCESSOR wasm32)
 
-find_program(CMAKE_CXX_COMPILER NAMES clang++-14 clang++ REQUIRED)
+find_program(CMAKE_CXX_COMPILER NAMES clang++ clang++-19 clang++-14 REQUIRED)
 set(CMAKE_CXX_COMPILER_TARGET wasm32-wasi)
 set(CMAKE_TRY_COMPILE_TARGET_TYPE STATIC_LIBRARY)
-# Debian's clang-14 finds its wasm linker as wasm-ld.
-find_program(TRAKCUT_WASM_LD NAMES wasm-ld-14 wasm-ld REQUIRED)
-get_filename_component(lddir ${TRAKCUT_WASM_LD} DIRECTORY)
+find_program(TRAKCUT_WASM_LD NAMES wasm-ld wasm-ld-19 wasm-ld-14 REQUIRED)
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-fuse-ld=${TRAKCUT_WASM_LD}")
 set(TRAKCUT_WASI ON)
 

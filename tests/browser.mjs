@@ -14,11 +14,11 @@ import * as fs from 'node:fs/promises';
 import { createServer } from 'node:http';
 import { createRequire } from 'node:module';
 import { tmpdir } from 'node:os';
-import { delimiter, join } from 'node:path';
+import { delimiter, join, resolve } from 'node:path';
 import { pathToFileURL } from 'node:url';
 
 const [which, page, webdir, shots, native] = process.argv.slice(2);
-const need = createRequire(join(webdir, 'package.json'));
+const need = createRequire(resolve(webdir, 'package.json'));
 const puppeteer = (await import(pathToFileURL(need.resolve('puppeteer-core')))).default;
 const { unzipSync } = await import(pathToFileURL(need.resolve('fflate')));
 const axe = await fs.readFile(need.resolve('axe-core/axe.min.js'), 'utf8');
