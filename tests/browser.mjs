@@ -171,7 +171,11 @@ const browser = await puppeteer.launch({
 // A page at url, with every request after the page itself counted.
 async function open(url, width = 1280, height = 800) {
   const tab = await browser.newPage();
-  await tab.setViewport({ width, height });
+  // An older Firefox (Debian 12's 140) sizes the viewport but knows no
+  // screen orientation, which puppeteer sets beside it.
+  await tab.setViewport({ width, height }).catch((error) => {
+    if (!/setScreenOrientationOverride/.test(error.message)) throw error;
+  });
   const requests = [];
   tab.on('request', (request) => {
     if (request.url() !== url) requests.push(request.url());
