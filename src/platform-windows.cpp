@@ -293,10 +293,12 @@ void printerror(const char *command, const char *what, const char *name) {
   const char *text = line != nullptr ? line : what;
   const HANDLE console = stderrhandle();
   DWORD mode;
-  std::size_t count;
-  wchar_t *wide = nullptr;
-  if (filetype(console) == FILE_TYPE_CHAR && consolemode(console, mode) &&
-      (wide = toutf16(text, count)) != nullptr) {
+  std::size_t count = 0;
+  wchar_t *wide =
+      filetype(console) == FILE_TYPE_CHAR && consolemode(console, mode)
+          ? toutf16(text, count)
+          : nullptr;
+  if (wide != nullptr) {
     writeconsole(console, wide, count);
     writeconsole(console, L"\r\n", 2);
     std::free(wide);
