@@ -286,8 +286,8 @@ const cases = [
   { name: 'prefix_japanese', file: '日本語.dsk', bytes: game, zipname: '日-tracks.zip' },
   { name: 'prefix_typed', file: 'GAME.DSK', bytes: game, prefix: 'DISKIMAGE', zipname: 'DISK-tracks.zip' },
   { name: 'prefix_empty', file: 'GAME.DSK', bytes: game, prefix: '', zipname: 'tracks.zip' },
-  { name: 'split_name_is_image', file: 'GAME03.p6', bytes: game },
-  { name: 'no_image' },
+  { name: 'split_name_is_image', file: 'GAME03.p6', bytes: game, message: "trakcut: Can't overwrite dskfile with spltfile 'GAME03.p6'" },
+  { name: 'no_image', message: "trakcut: Can't open dskfile ''" },
   { name: 'unreadable_image', file: 'GONE.DSK', bytes: game, changed: true, message: "trakcut: Can't read dskfile 'GONE.DSK'" },
 ];
 
