@@ -119,9 +119,7 @@ file openimage(const char *path) { return sysopen(path, O_RDONLY); }
 
 unsigned char *imagebuffer(std::size_t wanted, std::size_t unit,
                            std::size_t &size) {
-  static unsigned char buffer[readahead];
-  size = buffersize(wanted, unit, sizeof buffer);
-  return buffer;
+  return fixedbuffer<readahead>(wanted, unit, size);
 }
 
 long readsome(file image, unsigned char *buffer, std::size_t size) {

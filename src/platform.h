@@ -54,10 +54,13 @@ file openimage(const char *path);
 unsigned char *imagebuffer(std::size_t wanted, std::size_t unit,
                            std::size_t &size);
 
-// The size imagebuffer gives from a buffer of capacity bytes.
-constexpr std::size_t buffersize(std::size_t wanted, std::size_t unit,
-                                 std::size_t capacity) {
-  return (wanted < capacity ? wanted : capacity) / unit * unit;
+// imagebuffer for a platform whose buffer holds capacity bytes.
+template <std::size_t capacity>
+unsigned char *fixedbuffer(std::size_t wanted, std::size_t unit,
+                           std::size_t &size) {
+  static unsigned char buffer[capacity];
+  size = (wanted < capacity ? wanted : capacity) / unit * unit;
+  return buffer;
 }
 
 // Reads until size bytes or the end; the count read, or -1 on an error.

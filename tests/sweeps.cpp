@@ -322,14 +322,16 @@ void judge(const Sweep &sweep, const Call &call, const std::string &error,
     EXPECT_EQ(difference(before, after), "") << what;
     return;
   }
+  // Messages are checked without the platform's line end.
+  Result plain = r;
+  plain.err = std::regex_replace(r.err, std::regex("\r\n"), "\n");
   // The message itself can't be written: the status still tells. A write
   // cut short is made again.
   const bool retried = error == "interrupted" || error == "short";
   if (call.file == "<stderr>") {
     EXPECT_EQ(r.status, 1) << what;
     if (retried) {
-      EXPECT_TRUE(std::regex_match(
-          std::regex_replace(r.err, std::regex("\r\n"), "\n"), message))
+      EXPECT_TRUE(std::regex_match(plain.err, message))
           << what << ": " << r.err;
     } else {
       EXPECT_EQ(r.err, "") << what;
@@ -338,9 +340,6 @@ void judge(const Sweep &sweep, const Call &call, const std::string &error,
   }
   const Tree success =
       platformnames(merged(before, tracks(sweep.image, prefix)));
-  // Messages are checked without the platform's line end.
-  Result plain = r;
-  plain.err = std::regex_replace(r.err, std::regex("\r\n"), "\n");
   EXPECT_EQ(check(plain, before, after, success, prefix), "") << what;
   if (retried && sweep.refusal.empty()) {
     EXPECT_EQ(r.status, 0) << what << ": the layer retries";
@@ -463,6 +462,8 @@ protected:
       GTEST_SKIP() << "the sweep's names are ASCII: it runs under "
                    << TRAKCUT_SWEEP_LOCALE << " alone";
 #endif
+    if (!windows && !dos && !GetParam().posix)
+      GTEST_SKIP() << "these split names are ordinary files on POSIX systems";
   }
 };
 
@@ -483,9 +484,6 @@ TEST_P(FaultSweep, EveryCallFails) {
     GTEST_SKIP() << "strace is not installed (Debian: apt-get install strace)";
   }
   const std::string &prefix = sweep.prefix;
-  if (!sweep.posix) {
-    GTEST_SKIP() << "these split names are ordinary files on POSIX systems";
-  }
   Folder listing;
   if (sweep.setup)
     sweep.setup(listing);
@@ -522,9 +520,6 @@ TEST_P(FaultSweep, EveryFaultPointFails) {
   }
   if (dos && !sweep.dosready) {
     GTEST_SKIP() << "DOS has no links";
-  }
-  if (!windows && !dos && !sweep.posix) {
-    GTEST_SKIP() << "these split names are ordinary files on POSIX systems";
   }
   const std::string &prefix = sweep.prefix;
   Folder listing;
