@@ -2,5 +2,6 @@
 # g++-arm-linux-gnueabi; the result runs under qemu-user.
 set(triple arm-linux-gnueabi)
 set(CMAKE_SYSTEM_PROCESSOR arm)
+set(TRAKCUT_ARCH armel) # CMake calls both ARM ABIs arm
 set(qemu qemu-arm)
 include(${CMAKE_CURRENT_LIST_DIR}/linux-cross.cmake)

@@ -2,5 +2,6 @@
 # g++-arm-linux-gnueabihf; the result runs under qemu-user.
 set(triple arm-linux-gnueabihf)
 set(CMAKE_SYSTEM_PROCESSOR arm)
+set(TRAKCUT_ARCH armhf) # CMake calls both ARM ABIs arm
 set(qemu qemu-arm)
 include(${CMAKE_CURRENT_LIST_DIR}/linux-cross.cmake)

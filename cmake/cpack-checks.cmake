@@ -7,3 +7,8 @@ if(CPACK_GENERATOR STREQUAL "DEB")
       "package's dependencies: install dpkg-dev")
   endif()
 endif()
+# Every time stamp cpack writes, and its strip of a Windows executable,
+# takes the source's date.
+if(NOT DEFINED ENV{SOURCE_DATE_EPOCH} AND CPACK_TRAKCUT_SOURCE_DATE_EPOCH)
+  set(ENV{SOURCE_DATE_EPOCH} ${CPACK_TRAKCUT_SOURCE_DATE_EPOCH})
+endif()

@@ -1,0 +1,130 @@
+# The release, made by cmake --workflow --preset dist into build-dist/: each
+# artifact is built in a folder of its own there (by ExternalProject, side by
+# side), packed by cpack and copied up beside the others, then SHA256SUMS is
+# written over them all. Its tests check the sums, each binary's target, and
+# that the source tarball builds and passes its suite with no .git.
+#
+# Included by the top CMakeLists.txt, which stops after it, when
+# TRAKCUT_DIST is on; TRAKCUT_REPRODUCIBLE instead only registers the test
+# that builds the release twice and compares (tests/reproducible).
+
+enable_testing()
+set(version ${PROJECT_VERSION})
+
+if(TRAKCUT_REPRODUCIBLE)
+  add_test(NAME reproducible
+    COMMAND bash ${CMAKE_SOURCE_DIR}/tests/reproducible ${CMAKE_SOURCE_DIR}
+      ${CMAKE_BINARY_DIR}/work)
+  # The comparison must see a difference of one byte, and say where it is.
+  add_test(NAME reproducible_sees_difference
+    COMMAND bash ${CMAKE_SOURCE_DIR}/tests/reproducible --self-test
+      ${CMAKE_BINARY_DIR}/self-test)
+  set_tests_properties(reproducible PROPERTIES TIMEOUT 1800)
+  return()
+endif()
+
+if(NOT TRAKCUT_SOURCE_DATE_EPOCH)
+  message(FATAL_ERROR "A release needs a date: make it from a git clone or "
+    "an unpacked release tarball, or set SOURCE_DATE_EPOCH")
+endif()
+# Everything a release is made with; without one, no release.
+set(needed "")
+foreach(tool_package IN ITEMS
+    "x86_64-w64-mingw32-g++-posix|g++-mingw-w64-x86-64-posix"
+    "aarch64-linux-gnu-g++|g++-aarch64-linux-gnu"
+    "arm-linux-gnueabihf-g++|g++-arm-linux-gnueabihf"
+    "clang++|clang" "wasm-ld|lld" "wasm-opt|binaryen" "node|nodejs"
+    "groff|groff-base" "dpkg-shlibdeps|dpkg-dev" "file|file"
+    "strip-nondeterminism|strip-nondeterminism" "git|git")
+  string(REPLACE "|" ";" tool_package "${tool_package}")
+  list(GET tool_package 0 tool)
+  list(GET tool_package 1 package)
+  find_program(found_${tool} ${tool})
+  if(NOT found_${tool})
+    list(APPEND needed ${package})
+  endif()
+endforeach()
+file(GLOB wasmlibs /usr/lib/wasm32-wasi*/libc++.a)
+if(NOT wasmlibs)
+  list(APPEND needed wasi-libc libc++-dev-wasm32 libclang-rt-dev-wasm32)
+endif()
+if(needed)
+  list(JOIN needed " " needed)
+  message(FATAL_ERROR "A release needs more packages: sudo apt-get install "
+    "${needed}")
+endif()
+if(NOT EXISTS ${CMAKE_SOURCE_DIR}/web/node_modules/esbuild)
+  message(FATAL_ERROR "The page needs its npm packages: "
+    "PUPPETEER_SKIP_DOWNLOAD=1 npm ci --prefix web")
+endif()
+execute_process(COMMAND dpkg --print-architecture OUTPUT_VARIABLE debarch
+  OUTPUT_STRIP_TRAILING_WHITESPACE)
+
+include(ExternalProject)
+set(artifacts "")
+# artifact(NAME FILE TOOLCHAIN GENERATOR [CMAKE-ARGUMENT...]): a release
+# build of the tool in build-dist/NAME, whose cpack GENERATOR (or, for
+# PAGE, the page) gives FILE.
+function(artifact name file toolchain generator)
+  set(toolchainargument "")
+  if(toolchain)
+    set(toolchainargument --toolchain ${CMAKE_SOURCE_DIR}/cmake/${toolchain})
+  endif()
+  ExternalProject_Add(${name}
+    SOURCE_DIR ${CMAKE_SOURCE_DIR}
+    BINARY_DIR ${CMAKE_BINARY_DIR}/${name}
+    CMAKE_ARGS ${toolchainargument} -DCMAKE_BUILD_TYPE=Release
+      -DBUILD_TESTING=OFF -DTRAKCUT_WERROR=${TRAKCUT_WERROR}
+      "-DTRAKCUT_PACKAGE_CONTACT=${TRAKCUT_PACKAGE_CONTACT}" ${ARGN}
+    BUILD_ALWAYS ON
+    INSTALL_COMMAND ${CMAKE_COMMAND} -DCPACK=${CMAKE_CPACK_COMMAND}
+      -DGENERATOR=${generator} -DBUILD=<BINARY_DIR>
+      -DFILE=${CMAKE_BINARY_DIR}/${file}
+      -P ${CMAKE_SOURCE_DIR}/cmake/dist-pack.cmake)
+  set(artifacts ${artifacts} ${file} PARENT_SCOPE)
+endfunction()
+
+set(TRAKCUT_PACKAGE_CONTACT
+  "Placeholder Packager <placeholder-set-TRAKCUT_PACKAGE_CONTACT@example.com>"
+  CACHE STRING "Maintainer of the Debian package: Name <address>")
+artifact(deb trakcut_${version}_${debarch}.deb "" DEB)
+set(arches x86_64 aarch64 armhf)
+set(toolchains "" aarch64.cmake armhf.cmake)
+foreach(arch toolchain IN ZIP_LISTS arches toolchains)
+  artifact(static-${arch} trakcut-${version}-Linux-${arch}.tar.gz
+    "${toolchain}" TGZ -DTRAKCUT_STATIC=ON)
+endforeach()
+artifact(windows trakcut-${version}-win64.zip mingw-w64.cmake ZIP)
+artifact(dos trakcut-${version}-DOS.zip dos.cmake ZIP)
+artifact(page trakcut-${version}.html wasi.cmake PAGE)
+
+# The source, as the last commit has it, with the date in a file of its own.
+set(source trakcut-${version}.tar.gz)
+add_custom_target(source ALL
+  COMMAND ${CMAKE_COMMAND} -DSOURCE=${CMAKE_SOURCE_DIR}
+    -DDATE=${TRAKCUT_SOURCE_DATE_EPOCH} -DPREFIX=trakcut-${version}
+    -DFILE=${CMAKE_BINARY_DIR}/${source}
+    -P ${CMAKE_SOURCE_DIR}/cmake/dist-source.cmake
+  VERBATIM)
+list(APPEND artifacts ${source})
+
+add_custom_target(sums ALL
+  COMMAND ${CMAKE_COMMAND} "-DFILES=${artifacts}" -DFOLDER=${CMAKE_BINARY_DIR}
+    -P ${CMAKE_SOURCE_DIR}/cmake/dist-sums.cmake
+  VERBATIM)
+add_dependencies(sums deb static-x86_64 static-aarch64 static-armhf windows
+  dos page source)
+
+# The release's own checks.
+add_test(NAME sha256sums COMMAND sha256sum --check --strict SHA256SUMS
+  WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
+add_test(NAME artifacts
+  COMMAND ${CMAKE_COMMAND} -DFOLDER=${CMAKE_BINARY_DIR} -DVERSION=${version}
+    -DDEB=trakcut_${version}_${debarch}.deb
+    -P ${CMAKE_SOURCE_DIR}/tests/artifacts.cmake)
+add_test(NAME source_tarball
+  COMMAND ${CMAKE_COMMAND} -DFOLDER=${CMAKE_BINARY_DIR} -DTARBALL=${source}
+    -DPREFIX=trakcut-${version} -DDATE=${TRAKCUT_SOURCE_DATE_EPOCH}
+    -DDEB=trakcut_${version}_${debarch}.deb
+    -P ${CMAKE_SOURCE_DIR}/tests/sourcetarball.cmake)
+set_tests_properties(source_tarball PROPERTIES TIMEOUT 1800)
