@@ -49,8 +49,6 @@ endfunction()
 step(${CMAKE_COMMAND} --workflow --preset test)
 step(${CMAKE_COMMAND} --preset release)
 step(${CMAKE_COMMAND} --build --preset release)
-file(GLOB stale ${tree}/build-release/*.deb)
-file(REMOVE ${stale})
 step(${CMAKE_CPACK_COMMAND} -G DEB --config build-release/CPackConfig.cmake
   -B build-release)
 execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files
