@@ -27,6 +27,15 @@ if(NOT TRAKCUT_SOURCE_DATE_EPOCH)
   message(FATAL_ERROR "A release needs a date: make it from a git clone or "
     "an unpacked release tarball, or set SOURCE_DATE_EPOCH")
 endif()
+# A new commit is a new date: configure again.
+execute_process(COMMAND git rev-parse --absolute-git-dir
+  WORKING_DIRECTORY ${CMAKE_SOURCE_DIR} OUTPUT_VARIABLE gitdir
+  OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
+if(gitdir AND EXISTS ${gitdir}/logs/HEAD)
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+    ${gitdir}/logs/HEAD)
+endif()
+
 # Everything a release is made with; without one, no release.
 set(needed "")
 foreach(tool_package IN ITEMS
@@ -74,6 +83,7 @@ function(artifact name file toolchain generator)
     SOURCE_DIR ${CMAKE_SOURCE_DIR}
     BINARY_DIR ${CMAKE_BINARY_DIR}/${name}
     CMAKE_ARGS ${toolchainargument} -DCMAKE_BUILD_TYPE=Release
+      -DTRAKCUT_SOURCE_DATE_EPOCH=${TRAKCUT_SOURCE_DATE_EPOCH}
       -DBUILD_TESTING=OFF -DTRAKCUT_WERROR=${TRAKCUT_WERROR}
       "-DTRAKCUT_PACKAGE_CONTACT=${TRAKCUT_PACKAGE_CONTACT}" ${ARGN}
     BUILD_ALWAYS ON
