@@ -27,13 +27,24 @@ if(NOT TRAKCUT_SOURCE_DATE_EPOCH)
   message(FATAL_ERROR "A release needs a date: make it from a git clone or "
     "an unpacked release tarball, or set SOURCE_DATE_EPOCH")
 endif()
-# A new commit is a new date: configure again.
-execute_process(COMMAND git rev-parse --absolute-git-dir
+# A new commit is a new date: configure again. (Only this tree's own
+# repository counts, not one around an unpacked tarball.)
+execute_process(COMMAND git rev-parse --show-toplevel --absolute-git-dir
   WORKING_DIRECTORY ${CMAKE_SOURCE_DIR} OUTPUT_VARIABLE gitdir
   OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
-if(gitdir AND EXISTS ${gitdir}/logs/HEAD)
-  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
-    ${gitdir}/logs/HEAD)
+string(REPLACE "\n" ";" gitdir "${gitdir}")
+set(toplevel "")
+if(gitdir)
+  list(GET gitdir 0 toplevel)
+endif()
+if(toplevel STREQUAL CMAKE_SOURCE_DIR)
+  list(GET gitdir 1 gitdir)
+  if(EXISTS ${gitdir}/logs/HEAD)
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+      ${gitdir}/logs/HEAD)
+  endif()
+else()
+  set(gitdir "")
 endif()
 
 # Everything a release is made with; without one, no release.
@@ -44,7 +55,7 @@ foreach(tool_package IN ITEMS
     "arm-linux-gnueabihf-g++|g++-arm-linux-gnueabihf"
     "clang++|clang" "wasm-ld|lld" "wasm-opt|binaryen" "node|nodejs"
     "groff|groff-base" "dpkg-shlibdeps|dpkg-dev" "file|file"
-    "strip-nondeterminism|strip-nondeterminism" "git|git")
+    "strip-nondeterminism|strip-nondeterminism")
   string(REPLACE "|" ";" tool_package "${tool_package}")
   list(GET tool_package 0 tool)
   list(GET tool_package 1 package)
@@ -109,21 +120,30 @@ artifact(dos trakcut-${version}-DOS.zip dos.cmake ZIP)
 artifact(page trakcut-${version}.html wasi.cmake PAGE)
 
 # The source, as the last commit has it, with the date in a file of its own.
+# Made again from an unpacked source tarball, the release is the same but
+# for the tarball itself, which only git makes.
+set(builds deb static-x86_64 static-aarch64 static-armhf windows dos page)
 set(source trakcut-${version}.tar.gz)
-add_custom_target(source ALL
-  COMMAND ${CMAKE_COMMAND} -DSOURCE=${CMAKE_SOURCE_DIR}
-    -DDATE=${TRAKCUT_SOURCE_DATE_EPOCH} -DPREFIX=trakcut-${version}
-    -DFILE=${CMAKE_BINARY_DIR}/${source}
-    -P ${CMAKE_SOURCE_DIR}/cmake/dist-source.cmake
-  VERBATIM)
-list(APPEND artifacts ${source})
+if(gitdir)
+  add_custom_target(source ALL
+    COMMAND ${CMAKE_COMMAND} -DSOURCE=${CMAKE_SOURCE_DIR}
+      -DDATE=${TRAKCUT_SOURCE_DATE_EPOCH} -DPREFIX=trakcut-${version}
+      -DFILE=${CMAKE_BINARY_DIR}/${source}
+      -P ${CMAKE_SOURCE_DIR}/cmake/dist-source.cmake
+    VERBATIM)
+  list(APPEND builds source)
+  list(APPEND artifacts ${source})
+else()
+  message(STATUS "No ${source}: this is not a git clone; the other "
+    "artifacts are made as from the clone")
+  set(source "")
+endif()
 
 add_custom_target(sums ALL
   COMMAND ${CMAKE_COMMAND} "-DFILES=${artifacts}" -DFOLDER=${CMAKE_BINARY_DIR}
     -P ${CMAKE_SOURCE_DIR}/cmake/dist-sums.cmake
   VERBATIM)
-add_dependencies(sums deb static-x86_64 static-aarch64 static-armhf windows
-  dos page source)
+add_dependencies(sums ${builds})
 
 # The release's own checks.
 add_test(NAME sha256sums COMMAND sha256sum --check --strict SHA256SUMS
@@ -132,9 +152,11 @@ add_test(NAME artifacts
   COMMAND ${CMAKE_COMMAND} -DFOLDER=${CMAKE_BINARY_DIR} -DVERSION=${version}
     -DDEB=trakcut_${version}_${debarch}.deb
     -P ${CMAKE_SOURCE_DIR}/tests/artifacts.cmake)
-add_test(NAME source_tarball
-  COMMAND ${CMAKE_COMMAND} -DFOLDER=${CMAKE_BINARY_DIR} -DTARBALL=${source}
-    -DPREFIX=trakcut-${version} -DDATE=${TRAKCUT_SOURCE_DATE_EPOCH}
-    -DDEB=trakcut_${version}_${debarch}.deb
-    -P ${CMAKE_SOURCE_DIR}/tests/sourcetarball.cmake)
-set_tests_properties(source_tarball PROPERTIES TIMEOUT 1800)
+if(source)
+  add_test(NAME source_tarball
+    COMMAND ${CMAKE_COMMAND} -DFOLDER=${CMAKE_BINARY_DIR} -DTARBALL=${source}
+      -DPREFIX=trakcut-${version} -DDATE=${TRAKCUT_SOURCE_DATE_EPOCH}
+      -DDEB=trakcut_${version}_${debarch}.deb
+      -P ${CMAKE_SOURCE_DIR}/tests/sourcetarball.cmake)
+  set_tests_properties(source_tarball PROPERTIES TIMEOUT 1800)
+endif()
