@@ -107,7 +107,7 @@ endif()
 
 # The zips: their names in order, and the program's kind.
 foreach(row IN ITEMS
-    "win64|trakcut-${v}-win64/LICENSE.txt,trakcut-${v}-win64/trakcut.exe,trakcut-${v}-win64/trakcut.txt|trakcut-${v}-win64/trakcut.exe|PE32\\+ executable \\(console\\) x86-64"
+    "win64|trakcut-${v}-win64/LICENSE.txt,trakcut-${v}-win64/trakcut.exe,trakcut-${v}-win64/trakcut.txt|trakcut-${v}-win64/trakcut.exe|PE32\\+ executable.* \\(console\\),? x86-64"
     "DOS|LICENSE.TXT,TRAKCUT.COM,TRAKCUT.TXT|TRAKCUT.COM|")
   string(REPLACE "|" ";" row "${row}")
   list(GET row 0 system)
