@@ -163,6 +163,9 @@ const options =
       };
 const browser = await puppeteer.launch({
   ...options,
+  // A desktop session's UTF-8 locale, whatever this shell's: under the C
+  // locale Chromium saves a name outside ASCII with its characters replaced.
+  env: { ...process.env, LC_ALL: 'C.UTF-8' },
   headless: true,
   userDataDir: await fs.mkdtemp(join(work, 'profile-')),
   downloadBehavior: { policy: 'allow', downloadPath: downloads },
