@@ -1,5 +1,7 @@
-# Read by cpack before it packs: a Debian package made without
-# dpkg-shlibdeps would have no dependencies, and cpack would not say so.
+# Read by cpack before it packs.
+
+# A Debian package made without dpkg-shlibdeps would have no dependencies,
+# and cpack would not say so.
 if(CPACK_GENERATOR STREQUAL "DEB")
   find_program(dpkgshlibdeps dpkg-shlibdeps)
   if(NOT dpkgshlibdeps)
