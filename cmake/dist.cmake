@@ -5,8 +5,9 @@
 # that the source tarball builds and passes its suite with no .git.
 #
 # Included by the top CMakeLists.txt, which stops after it, when
-# TRAKCUT_DIST is on; TRAKCUT_REPRODUCIBLE instead only registers the test
-# that builds the release twice and compares (tests/reproducible).
+# TRAKCUT_DIST is on (gitdir and the date are that file's);
+# TRAKCUT_REPRODUCIBLE instead only registers the test that builds the
+# release twice and compares (tests/reproducible).
 
 enable_testing()
 set(version ${PROJECT_VERSION})
@@ -27,24 +28,10 @@ if(NOT TRAKCUT_SOURCE_DATE_EPOCH)
   message(FATAL_ERROR "A release needs a date: make it from a git clone or "
     "an unpacked release tarball, or set SOURCE_DATE_EPOCH")
 endif()
-# A new commit is a new date: configure again. (Only this tree's own
-# repository counts, not one around an unpacked tarball.)
-execute_process(COMMAND git rev-parse --show-toplevel --absolute-git-dir
-  WORKING_DIRECTORY ${CMAKE_SOURCE_DIR} OUTPUT_VARIABLE gitdir
-  OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
-string(REPLACE "\n" ";" gitdir "${gitdir}")
-set(toplevel "")
-if(gitdir)
-  list(GET gitdir 0 toplevel)
-endif()
-if(toplevel STREQUAL CMAKE_SOURCE_DIR)
-  list(GET gitdir 1 gitdir)
-  if(EXISTS ${gitdir}/logs/HEAD)
-    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
-      ${gitdir}/logs/HEAD)
-  endif()
-else()
-  set(gitdir "")
+# A new commit is a new date: configure again.
+if(gitdir AND EXISTS ${gitdir}/logs/HEAD)
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+    ${gitdir}/logs/HEAD)
 endif()
 
 # Everything a release is made with; without one, no release.
@@ -126,8 +113,9 @@ set(builds deb static-x86_64 static-aarch64 static-armhf windows dos page)
 set(source trakcut-${version}.tar.gz)
 if(gitdir)
   add_custom_target(source ALL
-    COMMAND ${CMAKE_COMMAND} -DSOURCE=${CMAKE_SOURCE_DIR}
-      -DDATE=${TRAKCUT_SOURCE_DATE_EPOCH} -DPREFIX=trakcut-${version}
+    COMMAND ${CMAKE_COMMAND} -DGIT=${GIT_EXECUTABLE}
+      -DSOURCE=${CMAKE_SOURCE_DIR} -DDATE=${TRAKCUT_SOURCE_DATE_EPOCH}
+      -DPREFIX=trakcut-${version}
       -DFILE=${CMAKE_BINARY_DIR}/${source}
       -P ${CMAKE_SOURCE_DIR}/cmake/dist-source.cmake
     VERBATIM)

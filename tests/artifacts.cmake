@@ -16,9 +16,10 @@ function(run)
   set(status "${status}" PARENT_SCOPE)
 endfunction()
 
-# Listings as "mode owner/group name", one entry a line.
-function(tarlisting file result)
-  run(tar --list --verbose --numeric-owner --gzip --file ${file})
+# listing(RESULT COMMAND...): what tar -tv or dpkg-deb -c prints, as
+# "mode owner/group name", one entry a line.
+function(listing result)
+  run(${ARGN})
   string(REGEX REPLACE " +[0-9]+ [0-9-]+ [0-9:]+ " " " out "${out}")
   set(${result} "${out}" PARENT_SCOPE)
 endfunction()
@@ -40,7 +41,8 @@ foreach(row IN ITEMS
   list(GET row 2 qemu)
   set(top trakcut-${v}-Linux-${arch})
   set(tarball ${FOLDER}/${top}.tar.gz)
-  tarlisting(${tarball} listing)
+  listing(listing tar --list --verbose --numeric-owner --gzip
+    --file ${tarball})
   set(expected "drwxr-xr-x 0/0 ${top}/
 drwxr-xr-x 0/0 ${top}/bin/
 -rwxr-xr-x 0/0 ${top}/bin/trakcut
@@ -79,8 +81,7 @@ drwxr-xr-x 0/0 ${top}/share/man/man1/
 endforeach()
 
 # The Debian package.
-run(dpkg-deb --contents ${FOLDER}/${DEB})
-string(REGEX REPLACE " +[0-9]+ [0-9-]+ [0-9:]+ " " " listing "${out}")
+listing(listing dpkg-deb --contents ${FOLDER}/${DEB})
 set(expected "drwxr-xr-x root/root ./usr/
 drwxr-xr-x root/root ./usr/bin/
 -rwxr-xr-x root/root ./usr/bin/trakcut
