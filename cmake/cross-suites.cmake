@@ -26,7 +26,7 @@ function(cross_suite name title enabled toolchain buildtype packages ready)
     ExternalProject_Add(${name}
       SOURCE_DIR ${CMAKE_SOURCE_DIR}
       BINARY_DIR ${CMAKE_BINARY_DIR}/${name}
-      CMAKE_ARGS --toolchain ${CMAKE_SOURCE_DIR}/cmake/${toolchain}
+      CMAKE_ARGS --toolchain ${CMAKE_SOURCE_DIR}/cmake/toolchains/${toolchain}
         "-DCMAKE_BUILD_TYPE=${buildtype}" -DTRAKCUT_WERROR=${TRAKCUT_WERROR}
         -DTRAKCUT_FAULTS=ON -DTRAKCUT_TEST_PREFIX=${name}/
         -DTRAKCUT_NATIVE_TOOL=$<TARGET_FILE:trakcut>

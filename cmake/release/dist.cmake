@@ -75,7 +75,7 @@ set(artifacts "")
 function(artifact name file toolchain generator)
   set(toolchainargument "")
   if(toolchain)
-    set(toolchainargument --toolchain ${CMAKE_SOURCE_DIR}/cmake/${toolchain})
+    set(toolchainargument --toolchain ${CMAKE_SOURCE_DIR}/cmake/toolchains/${toolchain})
   endif()
   ExternalProject_Add(${name}
     SOURCE_DIR ${CMAKE_SOURCE_DIR}
@@ -88,7 +88,7 @@ function(artifact name file toolchain generator)
     INSTALL_COMMAND ${CMAKE_COMMAND} -DCPACK=${CMAKE_CPACK_COMMAND}
       -DGENERATOR=${generator} -DBUILD=<BINARY_DIR>
       -DFILE=${CMAKE_BINARY_DIR}/${file}
-      -P ${CMAKE_SOURCE_DIR}/cmake/dist-pack.cmake)
+      -P ${CMAKE_SOURCE_DIR}/cmake/release/dist-pack.cmake)
   set(artifacts ${artifacts} ${file} PARENT_SCOPE)
 endfunction()
 
@@ -117,7 +117,7 @@ if(gitdir)
       -DSOURCE=${CMAKE_SOURCE_DIR} -DDATE=${TRAKCUT_SOURCE_DATE_EPOCH}
       -DPREFIX=trakcut-${version}
       -DFILE=${CMAKE_BINARY_DIR}/${source}
-      -P ${CMAKE_SOURCE_DIR}/cmake/dist-source.cmake
+      -P ${CMAKE_SOURCE_DIR}/cmake/release/dist-source.cmake
     VERBATIM)
   list(APPEND builds source)
   list(APPEND artifacts ${source})
@@ -129,7 +129,7 @@ endif()
 
 add_custom_target(sums ALL
   COMMAND ${CMAKE_COMMAND} "-DFILES=${artifacts}" -DFOLDER=${CMAKE_BINARY_DIR}
-    -P ${CMAKE_SOURCE_DIR}/cmake/dist-sums.cmake
+    -P ${CMAKE_SOURCE_DIR}/cmake/release/dist-sums.cmake
   VERBATIM)
 add_dependencies(sums ${builds})
 

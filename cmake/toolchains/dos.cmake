@@ -13,7 +13,7 @@ set(CMAKE_TRY_COMPILE_TARGET_TYPE STATIC_LIBRARY)
 # the host's C library headers do not fit 16-bit code.
 execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=include
   OUTPUT_VARIABLE gccinclude OUTPUT_STRIP_TRAILING_WHITESPACE)
-get_filename_component(dos ${CMAKE_CURRENT_LIST_DIR}/../src/dos ABSOLUTE)
+get_filename_component(dos ${CMAKE_CURRENT_LIST_DIR}/../../src/dos ABSOLUTE)
 # DOSBox's CPU lacks what came after the 386. Address 0 is the PSP, a place
 # like any other.
 set(CMAKE_CXX_FLAGS_INIT "-m16 -march=i386 -ffreestanding -fno-pic -fno-pie \
@@ -28,5 +28,5 @@ set(TRAKCUT_DOS ON)
 find_program(TRAKCUT_DOSBOX dosbox NO_CMAKE_FIND_ROOT_PATH)
 if(TRAKCUT_DOSBOX)
   set(CMAKE_CROSSCOMPILING_EMULATOR
-    ${CMAKE_CURRENT_LIST_DIR}/dosbox-run ${TRAKCUT_DOSBOX})
+    ${CMAKE_CURRENT_LIST_DIR}/../runners/dosbox-run ${TRAKCUT_DOSBOX})
 endif()

@@ -16,5 +16,5 @@ find_program(TRAKCUT_WASM_OPT wasm-opt NO_CMAKE_FIND_ROOT_PATH)
 find_program(TRAKCUT_NODE node NO_CMAKE_FIND_ROOT_PATH)
 if(TRAKCUT_NODE)
   set(CMAKE_CROSSCOMPILING_EMULATOR ${TRAKCUT_NODE} --no-warnings
-    ${CMAKE_CURRENT_LIST_DIR}/wasi-run.mjs)
+    ${CMAKE_CURRENT_LIST_DIR}/../runners/wasi-run.mjs)
 endif()
