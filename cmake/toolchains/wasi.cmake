@@ -13,8 +13,3 @@ set(CMAKE_EXE_LINKER_FLAGS_INIT "-fuse-ld=${TRAKCUT_WASM_LD}")
 set(TRAKCUT_WASI ON)
 
 find_program(TRAKCUT_WASM_OPT wasm-opt NO_CMAKE_FIND_ROOT_PATH)
-find_program(TRAKCUT_NODE node NO_CMAKE_FIND_ROOT_PATH)
-if(TRAKCUT_NODE)
-  set(CMAKE_CROSSCOMPILING_EMULATOR ${TRAKCUT_NODE} --no-warnings
-    ${CMAKE_CURRENT_LIST_DIR}/../runners/wasi-run.mjs)
-endif()
