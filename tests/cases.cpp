@@ -18,6 +18,7 @@ struct Case {
   std::string notdos = {};     // why the case can't run under DOS
   std::string notwindows = {}; // why it can't run against a Windows build
   std::string notwasi = {};    // why it can't run under WASI
+  bool dosonly = false;        // what only DOS has
 };
 
 std::ostream &operator<<(std::ostream &os, const Case &c) {
@@ -104,7 +105,7 @@ std::vector<Case> namecases() {
          {"GAME.DSK", p.spltfile},
          0,
          "",
-         tracks(game, characternames ? p.windowsprefix : p.posixprefix)});
+         tracks(game, characternames() ? p.windowsprefix : p.posixprefix)});
   // Images named in any script.
   for (const auto &[name, dskfile] :
        std::vector<std::pair<std::string, std::string>>{
@@ -496,9 +497,9 @@ std::vector<Case> guardcases() {
       {"guard_japanese_name",
        gameat(ge + "07.p6"),
        {ge + "07.p6", geemu},
-       characternames ? 1 : 0,
-       characternames ? refused(ge + "07.p6") : "",
-       characternames ? Tree{} : tracks(game, ge + "\xE3")},
+       characternames() ? 1 : 0,
+       characternames() ? refused(ge + "07.p6") : "",
+       characternames() ? Tree{} : tracks(game, ge + "\xE3")},
       {"guard_hard_link_japanese_name",
        [](const Folder &f) {
          f.put(ge + ".dsk", game);
@@ -535,8 +536,6 @@ std::vector<Case> guardcases() {
 // What only DOS has: its command-line quoting, backslashes, drive letters
 // and names in any case.
 std::vector<Case> doscases() {
-  if (!dos)
-    return {};
   return {
       {"dos_quotes_dropped",
        withgame,
@@ -696,8 +695,10 @@ std::vector<Case> allcases() {
   if (wasi)
     for (auto &c : all)
       c.notwasi = wasiobstacle(c);
-  const auto onlydos = doscases();
-  all.insert(all.end(), onlydos.begin(), onlydos.end());
+  for (auto c : doscases()) {
+    c.dosonly = true;
+    all.push_back(c);
+  }
   return all;
 }
 
@@ -705,6 +706,8 @@ class Trakcut : public ::testing::TestWithParam<Case> {};
 
 TEST_P(Trakcut, Run) {
   const Case &c = GetParam();
+  if (c.dosonly && !dos)
+    GTEST_SKIP() << "DOS's own";
   if ((windows || dos) && !c.posixonly.empty())
     GTEST_SKIP() << "not on " << (dos ? "DOS" : "Windows") << ": "
                  << c.posixonly;

@@ -2,8 +2,9 @@
 // fresh folder, as a user would, and checks its exit status, its standard
 // error and standard output, and every file in the folder, byte for byte.
 //
-// The tool is started through TRAKCUT_COMMAND, a '|'-separated argument list
-// set by the build: the executable alone, or an emulator followed by it.
+// The target under test, and the words that start the tool there, come from
+// the test program's command line (main.cpp), which the build's table of
+// targets (cmake/targets.cmake) writes for each of its rows.
 
 #ifndef TRAKCUT_HARNESS_H
 #define TRAKCUT_HARNESS_H
@@ -50,23 +51,22 @@ constexpr std::size_t tracksize = 4096;
 constexpr int trackcount = 35;
 constexpr std::size_t imagebytes = tracksize * trackcount;
 
-#ifndef TRAKCUT_WINDOWS
-#define TRAKCUT_WINDOWS 0
-#endif
-constexpr bool windows = TRAKCUT_WINDOWS != 0;
-#ifndef TRAKCUT_DOS
-#define TRAKCUT_DOS 0
-#endif
-#ifndef TRAKCUT_SANITIZED
-#define TRAKCUT_SANITIZED 0 // the tool alone built with a sanitizer
-#endif
-constexpr bool dos = TRAKCUT_DOS != 0;
-#ifndef TRAKCUT_WASI
-#define TRAKCUT_WASI 0
-#endif
-constexpr bool wasi = TRAKCUT_WASI != 0; // under Node's WASI
+// The target the suite runs against.
+struct Target {
+  bool windows = false;     // a Windows build, under Wine
+  bool dos = false;         // a DOS .COM, under DOSBox
+  bool wasi = false;        // a WebAssembly module, under Node's WASI
+  bool faultpoints = false; // built with its own fault points (src/faults.h)
+  bool sanitized = false;   // the tool alone built with a sanitizer
+  std::string sweeplocale;  // where set, the one locale the sweeps run under
+  std::vector<std::string> command; // the emulator's words, then the tool
+};
+inline Target target;
+inline const bool &windows = target.windows;
+inline const bool &dos = target.dos;
+inline const bool &wasi = target.wasi;
 // Where the prefix ends between whole UTF-8 characters.
-constexpr bool characternames = windows || wasi;
+inline bool characternames() { return windows || wasi; }
 
 using Bytes = std::string;
 // A folder's contents: relative path -> "file:" + bytes, "link:" + target or
@@ -74,13 +74,7 @@ using Bytes = std::string;
 constexpr std::size_t bigfile = std::size_t{1} << 20;
 using Tree = std::map<std::string, std::string>;
 
-inline std::vector<std::string> toolcommand() {
-  std::vector<std::string> words;
-  std::stringstream list(TRAKCUT_COMMAND);
-  for (std::string word; std::getline(list, word, '|');)
-    words.push_back(word);
-  return words;
-}
+inline const std::vector<std::string> &toolcommand() { return target.command; }
 
 // Deterministic bytes that include every byte a text-mode stream would
 // translate or stop at, at the start and all through the image.

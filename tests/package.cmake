@@ -1,5 +1,5 @@
 # cmake -DBUILD=dir -DOUT=dir -DCPACK=cpack -DCOMPILER=id -DBUILDTYPE=type
-#   -P package.cmake
+#   -DPACKAGES="dpkg-dev lintian ..." -P package.cmake
 # Builds the Debian package and fails on any lintian error or warning.
 if(BUILDTYPE STREQUAL "Debug")
   message("package test skipped: a Debug build, unoptimised and unfortified, "
@@ -15,7 +15,7 @@ endif()
 find_program(LINTIAN lintian)
 find_program(DPKG_DEB dpkg-deb)
 if(NOT LINTIAN OR NOT DPKG_DEB)
-  message("package test skipped: install lintian and dpkg-dev")
+  message("package test skipped: apt-get install ${PACKAGES}")
   return()
 endif()
 file(REMOVE_RECURSE ${OUT})

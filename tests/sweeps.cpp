@@ -131,7 +131,6 @@ std::string mustsay(const Call &call, const std::string &error,
   return "";
 }
 
-#if TRAKCUT_FAULTS_BUILD
 // Whether a fault point opens a file, or moves bytes.
 bool opens(const std::string &call) {
   return call == "open" || call == "CreateFileW" || call == "int21/3C" ||
@@ -215,7 +214,6 @@ std::vector<std::string> faultkinds(const Call &call) {
     kinds.push_back("absent");
   return kinds;
 }
-#endif
 
 struct Sweep {
   std::string name;
@@ -456,12 +454,11 @@ void sweepcalls(const Sweep &sweep, const Injection &injection) {
 class FaultSweep : public ::testing::TestWithParam<Sweep> {
 protected:
   void SetUp() override {
-#ifdef TRAKCUT_SWEEP_LOCALE
     const char *locale = std::getenv("LC_ALL");
-    if (locale == nullptr || std::string(locale) != TRAKCUT_SWEEP_LOCALE)
+    if (!target.sweeplocale.empty() &&
+        (locale == nullptr || locale != target.sweeplocale))
       GTEST_SKIP() << "the sweep's names are ASCII: it runs under "
-                   << TRAKCUT_SWEEP_LOCALE << " alone";
-#endif
+                   << target.sweeplocale << " alone";
     if (!windows && !dos && !GetParam().posix)
       GTEST_SKIP() << "these split names are ordinary files on POSIX systems";
   }
@@ -477,9 +474,12 @@ TEST_P(FaultSweep, EveryCallFails) {
     GTEST_SKIP() << "the tool runs through an emulator, whose calls strace "
                     "would see";
   }
-#if defined(__SANITIZE_ADDRESS__) || TRAKCUT_SANITIZED
+#if defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "the sanitizer runtime makes calls of its own";
 #endif
+  if (target.sanitized) {
+    GTEST_SKIP() << "the sanitizer runtime makes calls of its own";
+  }
   if (std::system("strace -V >/dev/null 2>&1") != 0) {
     GTEST_SKIP() << "strace is not installed (Debian: apt-get install strace)";
   }
@@ -510,11 +510,13 @@ TEST_P(FaultSweep, EveryCallFails) {
   sweepcalls(sweep, strace);
 }
 
-#if TRAKCUT_FAULTS_BUILD
 // Every call that a fault build's own fault points see fails in turn: on any
 // target, emulated or not, sanitized or not.
 TEST_P(FaultSweep, EveryFaultPointFails) {
   const Sweep &sweep = GetParam();
+  if (!target.faultpoints) {
+    GTEST_SKIP() << "the tool is built without fault points";
+  }
   if ((windows || dos || wasi) && sweep.input.feed != Feed::none) {
     GTEST_SKIP() << "reads /dev/stdin";
   }
@@ -549,6 +551,9 @@ TEST_P(FaultSweep, EveryFaultPointFails) {
 // A fault plan that is not one stops the run before it opens anything: a
 // misspelt kind must not pass for a sweep run with no fault.
 TEST(FaultPlan, WrongPlanRefused) {
+  if (!target.faultpoints) {
+    GTEST_SKIP() << "the tool is built without fault points";
+  }
   for (const std::string plan :
        {"1:bogus", "1:IO", "x:io", "0:io", "3", "tracing"}) {
     Folder f;
@@ -563,7 +568,6 @@ TEST(FaultPlan, WrongPlanRefused) {
     EXPECT_EQ(difference(before, snapshot(f.work())), "") << plan;
   }
 }
-#endif
 
 std::vector<Sweep> sweeps() {
   // Tracks 10 to 14 left longer by an older run, 15 to 19 shorter.

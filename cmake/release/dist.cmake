@@ -34,31 +34,26 @@ if(gitdir AND EXISTS ${gitdir}/logs/HEAD)
     ${gitdir}/logs/HEAD)
 endif()
 
-# Everything a release is made with; without one, no release.
+# Everything a release is made with; without one, no release, and the
+# message names the release's packages in pkg/packages.txt.
 set(needed "")
-foreach(tool_package IN ITEMS
-    "x86_64-w64-mingw32-g++-posix|g++-mingw-w64-x86-64-posix"
-    "aarch64-linux-gnu-g++|g++-aarch64-linux-gnu"
-    "arm-linux-gnueabihf-g++|g++-arm-linux-gnueabihf"
-    "clang++|clang" "wasm-ld|lld" "wasm-opt|binaryen" "node|nodejs"
-    "groff|groff-base" "dpkg-shlibdeps|dpkg-dev" "file|file"
-    "strip-nondeterminism|strip-nondeterminism")
-  string(REPLACE "|" ";" tool_package "${tool_package}")
-  list(GET tool_package 0 tool)
-  list(GET tool_package 1 package)
+foreach(tool IN ITEMS x86_64-w64-mingw32-g++-posix aarch64-linux-gnu-g++
+    arm-linux-gnueabihf-g++ clang++ wasm-ld wasm-opt node groff
+    dpkg-shlibdeps file strip-nondeterminism)
   find_program(found_${tool} ${tool})
   if(NOT found_${tool})
-    list(APPEND needed ${package})
+    list(APPEND needed ${tool})
   endif()
 endforeach()
 file(GLOB wasmlibs /usr/lib/wasm32-wasi*/libc++.a)
 if(NOT wasmlibs)
-  list(APPEND needed wasi-libc libc++-dev-wasm32 libclang-rt-dev-wasm32)
+  list(APPEND needed "the wasm32 C++ library")
 endif()
 if(needed)
-  list(JOIN needed " " needed)
-  message(FATAL_ERROR "A release needs more packages: sudo apt-get install "
-    "${needed}")
+  list(JOIN needed ", " needed)
+  trakcut_packages(packages release)
+  message(FATAL_ERROR "A release needs more packages (there is no "
+    "${needed}): apt-get install ${packages}")
 endif()
 if(NOT EXISTS ${CMAKE_SOURCE_DIR}/web/node_modules/esbuild)
   message(FATAL_ERROR "The page needs its npm packages: "
@@ -75,7 +70,7 @@ set(artifacts "")
 function(artifact name file toolchain generator)
   set(toolchainargument "")
   if(toolchain)
-    set(toolchainargument --toolchain ${CMAKE_SOURCE_DIR}/cmake/${toolchain})
+    set(toolchainargument --toolchain ${CMAKE_SOURCE_DIR}/cmake/toolchains/${toolchain})
   endif()
   ExternalProject_Add(${name}
     SOURCE_DIR ${CMAKE_SOURCE_DIR}
@@ -88,7 +83,7 @@ function(artifact name file toolchain generator)
     INSTALL_COMMAND ${CMAKE_COMMAND} -DCPACK=${CMAKE_CPACK_COMMAND}
       -DGENERATOR=${generator} -DBUILD=<BINARY_DIR>
       -DFILE=${CMAKE_BINARY_DIR}/${file}
-      -P ${CMAKE_SOURCE_DIR}/cmake/dist-pack.cmake)
+      -P ${CMAKE_SOURCE_DIR}/cmake/release/dist-pack.cmake)
   set(artifacts ${artifacts} ${file} PARENT_SCOPE)
 endfunction()
 
@@ -117,7 +112,7 @@ if(gitdir)
       -DSOURCE=${CMAKE_SOURCE_DIR} -DDATE=${TRAKCUT_SOURCE_DATE_EPOCH}
       -DPREFIX=trakcut-${version}
       -DFILE=${CMAKE_BINARY_DIR}/${source}
-      -P ${CMAKE_SOURCE_DIR}/cmake/dist-source.cmake
+      -P ${CMAKE_SOURCE_DIR}/cmake/release/dist-source.cmake
     VERBATIM)
   list(APPEND builds source)
   list(APPEND artifacts ${source})
@@ -129,7 +124,7 @@ endif()
 
 add_custom_target(sums ALL
   COMMAND ${CMAKE_COMMAND} "-DFILES=${artifacts}" -DFOLDER=${CMAKE_BINARY_DIR}
-    -P ${CMAKE_SOURCE_DIR}/cmake/dist-sums.cmake
+    -P ${CMAKE_SOURCE_DIR}/cmake/release/dist-sums.cmake
   VERBATIM)
 add_dependencies(sums ${builds})
 

@@ -1,6 +1,5 @@
 # Cross build for 64-bit IBM Z Linux, big-endian with Debian's
-# g++-s390x-linux-gnu; the result runs under qemu-user.
+# g++-s390x-linux-gnu.
 set(triple s390x-linux-gnu)
 set(CMAKE_SYSTEM_PROCESSOR s390x)
-set(qemu qemu-s390x)
 include(${CMAKE_CURRENT_LIST_DIR}/linux-cross.cmake)

@@ -1,6 +1,5 @@
 # Cross build for 64-bit ARM Linux with Debian's
-# g++-aarch64-linux-gnu; the result runs under qemu-user.
+# g++-aarch64-linux-gnu.
 set(triple aarch64-linux-gnu)
 set(CMAKE_SYSTEM_PROCESSOR aarch64)
-set(qemu qemu-aarch64)
 include(${CMAKE_CURRENT_LIST_DIR}/linux-cross.cmake)

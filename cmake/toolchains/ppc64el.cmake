@@ -1,6 +1,5 @@
 # Cross build for 64-bit little-endian POWER Linux with Debian's
-# g++-powerpc64le-linux-gnu; the result runs under qemu-user.
+# g++-powerpc64le-linux-gnu.
 set(triple powerpc64le-linux-gnu)
 set(CMAKE_SYSTEM_PROCESSOR ppc64le)
-set(qemu qemu-ppc64le)
 include(${CMAKE_CURRENT_LIST_DIR}/linux-cross.cmake)

@@ -1,0 +1,26 @@
+# DOS programs: .COM files linked by the run-time's own script (src/dos).
+# The tool, TRAKCUT.COM, and for the suite RUN.COM, which its emulator
+# command starts the tool with, and NO386.COM, the tool with its processor
+# test made to fail, to show what an 8086 or a 286 prints; both beside the
+# tool.
+
+# comprogram(TARGET NAME): TARGET is built as NAME.COM.
+function(comprogram target name)
+  set_target_properties(${target} PROPERTIES OUTPUT_NAME ${name} SUFFIX .COM
+    RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}
+    LINK_DEPENDS ${CMAKE_SOURCE_DIR}/src/dos/com.ld)
+  target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR}/src)
+  target_compile_options(${target} PRIVATE -Os) # after the build type's -O
+endfunction()
+
+comprogram(trakcut TRAKCUT)
+if(BUILD_TESTING)
+  add_executable(dosrun tests/dos/run.cpp src/dos/runtime.cpp)
+  trakcut_compile_options(dosrun)
+  comprogram(dosrun RUN)
+  add_executable(no386 src/trakcut.cpp src/platform-dos.cpp
+    src/dos/runtime.cpp)
+  trakcut_compile_options(no386)
+  comprogram(no386 NO386)
+  target_compile_definitions(no386 PRIVATE TRAKCUT_NO386)
+endif()

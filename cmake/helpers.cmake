@@ -1,0 +1,29 @@
+# Small helpers the other files share.
+
+# The language and warnings of every program built here, and no build path
+# in what is built, whatever the build type.
+function(trakcut_compile_options target)
+  set_target_properties(${target} PROPERTIES CXX_STANDARD 17
+    CXX_STANDARD_REQUIRED ON CXX_EXTENSIONS OFF)
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic
+    $<$<BOOL:${TRAKCUT_WERROR}>:-Werror>
+    -ffile-prefix-map=${CMAKE_SOURCE_DIR}=.
+    -ffile-prefix-map=${CMAKE_BINARY_DIR}=.)
+endfunction()
+
+# A test that only says why it is skipped: skipped_test(NAME TEXT...), TEXT
+# holding "skipped".
+function(skipped_test name)
+  string(CONCAT text ${ARGN})
+  add_test(NAME ${name} COMMAND ${CMAKE_COMMAND} -E echo "${text}")
+  set_tests_properties(${name} PROPERTIES SKIP_REGULAR_EXPRESSION "skipped")
+endfunction()
+
+# trakcut_packages(OUT PURPOSE...): the Debian packages pkg/packages.txt
+# lists for the purposes, on one line.
+function(trakcut_packages out)
+  execute_process(COMMAND bash ${PROJECT_SOURCE_DIR}/pkg/packages ${ARGN}
+    OUTPUT_VARIABLE packages OUTPUT_STRIP_TRAILING_WHITESPACE
+    COMMAND_ERROR_IS_FATAL ANY)
+  set(${out} "${packages}" PARENT_SCOPE)
+endfunction()

@@ -1,0 +1,190 @@
+# The targets the suite runs against, one row each at the end of this file:
+# the platform the tool is built for, the toolchain file that builds it
+# (cmake/toolchains/), the emulator that runs it, and the purposes in
+# pkg/packages.txt whose packages both need. For each row TRAKCUT_TARGETS
+# names, a cross build of the tool alone (and what starts it) is made by
+# ExternalProject in a folder of its own, and the one test program
+# (tests/) runs every case against it, each case a ctest test named
+# ROW/[LOCALE/]Suite.case. A row whose packages are missing is a skipped
+# test ROW_suite that says what to install.
+
+include(ExternalProject)
+
+# Each emulator's words, and what it needs first: emulator(FOLDER OUT KIND
+# [ARGUMENT...]) sets OUT to the words that start a tool built in FOLDER,
+# or to "" where the emulator is missing.
+function(emulator folder out kind)
+  set(words "")
+  if(kind STREQUAL "qemu") # ARGUMENT: the qemu-user program, the sysroot
+    list(GET ARGN 0 program)
+    list(GET ARGN 1 sysroot)
+    find_program(TRAKCUT_${program} NAMES ${program} ${program}-static)
+    if(TRAKCUT_${program})
+      set(words ${TRAKCUT_${program}} -L ${sysroot})
+    endif()
+  elseif(kind STREQUAL "wine")
+    # Wine's loader is not on PATH in Debian's package. Its prefix lives in
+    # the build folder, so a test run never touches the user's own, and so
+    # do the locales the suite runs under (Wine garbles arguments outside
+    # ASCII without a valid UTF-8 locale). Wine 10 (Debian 13) also wants a
+    # runtime directory of the user's own, and says so where there is none.
+    find_program(TRAKCUT_WINE NAMES wine64 wine PATHS /usr/lib/wine)
+    if(TRAKCUT_WINE)
+      set(runtime ${folder}/xdg-runtime)
+      file(MAKE_DIRECTORY ${runtime})
+      file(CHMOD ${runtime} PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
+      set(words env WINEDEBUG=-all WINEPREFIX=${folder}/wineprefix
+        XDG_RUNTIME_DIR=${runtime} LOCPATH=${folder}/locale ${TRAKCUT_WINE})
+    endif()
+  elseif(kind STREQUAL "dosbox")
+    find_program(TRAKCUT_DOSBOX dosbox)
+    if(TRAKCUT_DOSBOX)
+      set(words ${PROJECT_SOURCE_DIR}/cmake/runners/dosbox-run
+        ${TRAKCUT_DOSBOX})
+    endif()
+  elseif(kind STREQUAL "node")
+    find_program(TRAKCUT_NODE node)
+    if(TRAKCUT_NODE)
+      set(words ${TRAKCUT_NODE} --no-warnings
+        ${PROJECT_SOURCE_DIR}/cmake/runners/wasi-run.mjs)
+    endif()
+  endif()
+  set(${out} "${words}" PARENT_SCOPE)
+endfunction()
+
+# Makes each of LOCALES (en_US.UTF-8, say) in FOLDER/locale with localedef,
+# from the locales package's sources; sets OUT to what is missing, or "".
+function(makelocales folder out)
+  set(${out} "" PARENT_SCOPE)
+  find_program(TRAKCUT_LOCALEDEF localedef)
+  foreach(locale ${ARGN})
+    string(REGEX REPLACE "\\..*" "" language ${locale})
+    set(made ${folder}/locale/${locale})
+    if(NOT EXISTS ${made}/LC_CTYPE AND TRAKCUT_LOCALEDEF
+        AND EXISTS /usr/share/i18n/locales/${language})
+      file(MAKE_DIRECTORY ${made})
+      execute_process(COMMAND ${TRAKCUT_LOCALEDEF} -i ${language} -f UTF-8
+        ${made} OUTPUT_QUIET ERROR_QUIET)
+    endif()
+    if(NOT EXISTS ${made}/LC_CTYPE)
+      set(${out} "locale ${locale}" PARENT_SCOPE)
+    endif()
+  endforeach()
+endfunction()
+
+set(defaulttargets native windows dos wasm)
+
+# target(NAME PLATFORM posix|windows|dos|wasi [TOOLCHAIN file]
+#   [EMULATOR kind [ARGUMENT...]] [NEEDS program...] [LOCALES locale...]
+#   [BUILD_TYPE type] [PACKAGES purpose...])
+# One row of the table: see the top of this file.
+function(target name)
+  cmake_parse_arguments(PARSE_ARGV 1 row "" "PLATFORM;TOOLCHAIN;BUILD_TYPE"
+    "EMULATOR;NEEDS;LOCALES;PACKAGES")
+  if(NOT name IN_LIST TRAKCUT_TARGETS)
+    # A row of the usual set that this build leaves out says so.
+    if(name IN_LIST defaulttargets AND "native" IN_LIST TRAKCUT_TARGETS)
+      skipped_test(${name}_suite "${name} suite skipped: this build runs "
+        "without it on purpose (TRAKCUT_TARGETS=${TRAKCUT_TARGETS}); cmake "
+        "--workflow --preset test runs it")
+    endif()
+    return()
+  endif()
+  if(name STREQUAL "native")
+    suite(native PLATFORM ${row_PLATFORM} COMMAND $<TARGET_FILE:trakcut>
+      FAULT_POINTS ${TRAKCUT_FAULTS})
+    return()
+  endif()
+
+  if(TRAKCUT_TARGET_FOLDER)
+    set(folder ${TRAKCUT_TARGET_FOLDER})
+  else()
+    set(folder ${CMAKE_BINARY_DIR}/${name})
+  endif()
+  # What is missing: programs, the emulator, locales.
+  set(missing "")
+  foreach(program ${row_NEEDS})
+    find_program(TRAKCUT_NEEDS_${program} ${program})
+    if(NOT TRAKCUT_NEEDS_${program})
+      list(APPEND missing ${program})
+    endif()
+  endforeach()
+  emulator(${folder} words ${row_EMULATOR})
+  if(NOT words)
+    list(APPEND missing "its emulator")
+  endif()
+  makelocales(${folder} nolocale ${row_LOCALES})
+  if(nolocale)
+    list(APPEND missing ${nolocale})
+  endif()
+  if(missing)
+    trakcut_packages(packages ${row_PACKAGES})
+    list(JOIN missing ", " missing)
+    message(STATUS "${name} suite skipped: no ${missing}")
+    skipped_test(${name}_suite "${name} suite skipped: no ${missing}: "
+      "apt-get install ${packages}, then configure again")
+    return()
+  endif()
+
+  if(row_BUILD_TYPE)
+    set(buildtype ${row_BUILD_TYPE})
+  else()
+    set(buildtype ${CMAKE_BUILD_TYPE})
+  endif()
+  # The tool alone, and what starts it, for the target.
+  ExternalProject_Add(${name}
+    SOURCE_DIR ${PROJECT_SOURCE_DIR}
+    BINARY_DIR ${folder}
+    CMAKE_ARGS --toolchain ${PROJECT_SOURCE_DIR}/cmake/toolchains/${row_TOOLCHAIN}
+      -DCMAKE_BUILD_TYPE=${buildtype} -DTRAKCUT_WERROR=${TRAKCUT_WERROR}
+      -DTRAKCUT_FAULTS=${TRAKCUT_CROSS_FAULTS} -DBUILD_TESTING=ON
+    BUILD_ALWAYS ON
+    INSTALL_COMMAND "")
+  set(tool trakcut)
+  if(row_PLATFORM STREQUAL "windows")
+    set(tool trakcut.exe)
+  elseif(row_PLATFORM STREQUAL "dos")
+    set(tool TRAKCUT.COM)
+  elseif(row_PLATFORM STREQUAL "wasi")
+    set(tool trakcut.wasm)
+  endif()
+  suite(${name} PLATFORM ${row_PLATFORM} COMMAND ${words} ${folder}/${tool}
+    LOCALES ${row_LOCALES} FAULT_POINTS ${TRAKCUT_CROSS_FAULTS} EMULATED)
+  if(row_PLATFORM STREQUAL "windows" OR row_PLATFORM STREQUAL "dos")
+    ziptest(${name} ${row_PLATFORM} ${folder})
+  endif()
+  if(row_PLATFORM STREQUAL "dos")
+    dostests(${name} "${words}" ${folder})
+  elseif(row_PLATFORM STREQUAL "wasi")
+    pagetests(${folder}/site/trakcut.html)
+  endif()
+endfunction()
+
+# The table. A Linux architecture Debian cross-compiles is one row like
+# armhf's, with its toolchain file and its line in pkg/packages.txt.
+target(native  PLATFORM posix)
+target(windows PLATFORM windows TOOLCHAIN mingw-w64.cmake EMULATOR wine
+  NEEDS x86_64-w64-mingw32-g++-posix LOCALES en_US.UTF-8 ja_JP.UTF-8
+  PACKAGES windows)
+# The DOS build needs GCC itself, whatever compiler this build uses.
+target(dos     PLATFORM dos TOOLCHAIN dos.cmake EMULATOR dosbox NEEDS g++
+  BUILD_TYPE Release PACKAGES dos)
+target(wasm    PLATFORM wasi TOOLCHAIN wasi.cmake EMULATOR node
+  NEEDS clang++ wasm-ld wasm-opt BUILD_TYPE Release PACKAGES wasm)
+# Debian's other architectures, under qemu-user: the preset's name, the
+# qemu-user program, the GNU triple of the cross compiler and its sysroot.
+function(linux arch qemu triple)
+  target(${arch} PLATFORM posix TOOLCHAIN ${arch}.cmake
+    EMULATOR qemu ${qemu} /usr/${triple} NEEDS ${triple}-g++
+    PACKAGES ${arch} qemu)
+endfunction()
+linux(armhf    qemu-arm       arm-linux-gnueabihf)
+linux(aarch64  qemu-aarch64   aarch64-linux-gnu)
+linux(armel    qemu-arm       arm-linux-gnueabi)
+linux(i386     qemu-i386      i686-linux-gnu)
+linux(ppc64el  qemu-ppc64le   powerpc64le-linux-gnu)
+linux(riscv64  qemu-riscv64   riscv64-linux-gnu)
+linux(s390x    qemu-s390x     s390x-linux-gnu)
+linux(mips64el qemu-mips64el  mips64el-linux-gnuabi64)
+linux(powerpc  qemu-ppc       powerpc-linux-gnu)
+linux(m68k     qemu-m68k      m68k-linux-gnu)

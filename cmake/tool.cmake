@@ -1,0 +1,73 @@
+# The tool: the splitter and the file access of the platform it is built
+# for, with the flags each build asks for.
+
+if(WIN32)
+  set(platform src/platform-windows.cpp)
+elseif(TRAKCUT_DOS)
+  set(platform src/platform-dos.cpp src/dos/runtime.cpp)
+else()
+  set(platform src/platform-posix.cpp)
+endif()
+add_executable(trakcut src/trakcut.cpp ${platform})
+trakcut_compile_options(trakcut)
+
+# The linker stamps a Windows executable with the date (and cpack's strip
+# does again, with the date cmake/release/cpack-checks.cmake gives it).
+if(WIN32 AND TRAKCUT_SOURCE_DATE_EPOCH)
+  set_target_properties(trakcut PROPERTIES CXX_LINKER_LAUNCHER
+    "${CMAKE_COMMAND};-E;env;SOURCE_DATE_EPOCH=${TRAKCUT_SOURCE_DATE_EPOCH}")
+endif()
+
+if(TRAKCUT_DOS)
+  include(cmake/com.cmake)
+elseif(TRAKCUT_WASI)
+  include(cmake/page.cmake)
+endif()
+
+if(TRAKCUT_FAULTS)
+  install(CODE "message(FATAL_ERROR \"A fault build is never installed or packaged\")")
+  target_compile_definitions(trakcut PRIVATE TRAKCUT_FAULTS)
+  if(TRAKCUT_DOS) # DOS has its own, in its layer; this build may be larger
+    target_link_options(trakcut PRIVATE -Wl,--defsym=maxfile=16384)
+  else()
+    target_sources(trakcut PRIVATE src/faults.cpp)
+  endif()
+endif()
+if(TRAKCUT_TOOL_FLAGS)
+  separate_arguments(toolflags UNIX_COMMAND "${TRAKCUT_TOOL_FLAGS}")
+  target_compile_options(trakcut PRIVATE ${toolflags})
+  target_link_options(trakcut PRIVATE ${toolflags})
+endif()
+# Images over 2 GiB on 32-bit systems. (On 64-bit ones the calls are the
+# same without it, and only under their plain names does MemorySanitizer
+# see what they write.)
+if(CMAKE_SIZEOF_VOID_P EQUAL 4)
+  target_compile_definitions(trakcut PRIVATE _FILE_OFFSET_BITS=64)
+endif()
+if(TRAKCUT_CLANG_TIDY)
+  find_program(TRAKCUT_CLANG_TIDY_COMMAND clang-tidy REQUIRED)
+  set_target_properties(trakcut PROPERTIES
+    CXX_CLANG_TIDY ${TRAKCUT_CLANG_TIDY_COMMAND})
+endif()
+if(WIN32 OR TRAKCUT_STATIC)
+  target_link_options(trakcut PRIVATE -static)
+endif()
+if(NOT WIN32 AND NOT TRAKCUT_DOS AND NOT TRAKCUT_WASI AND TRAKCUT_HARDENING)
+  # The hardening Debian's dpkg-buildflags gives; fortify needs the optimiser.
+  target_compile_options(trakcut PRIVATE -fstack-protector-strong
+    $<$<NOT:$<CONFIG:Debug>>:-U_FORTIFY_SOURCE -D_FORTIFY_SOURCE=2>)
+  include(CheckLinkerFlag)
+  check_linker_flag(CXX LINKER:-z,relro,-z,now TRAKCUT_RELRO)
+  if(TRAKCUT_RELRO) # GNU and LLVM linkers; Apple's has no such flag
+    target_link_options(trakcut PRIVATE LINKER:-z,relro,-z,now)
+  endif()
+endif()
+
+# A sample image whose tracks can be told apart in a hex dump, split into
+# build/sample/.
+add_custom_target(sample
+  COMMAND ${CMAKE_COMMAND} -DTRAKCUT=$<TARGET_FILE:trakcut>
+    "-DEMULATOR=${CMAKE_CROSSCOMPILING_EMULATOR}"
+    -DFOLDER=${CMAKE_BINARY_DIR}/sample -P ${CMAKE_SOURCE_DIR}/cmake/sample.cmake
+  DEPENDS trakcut
+  VERBATIM)
