@@ -11,7 +11,7 @@ namespace faults {
 
 namespace {
 
-// What each call does, as a trace and a plan name it, in call's order.
+// What each call does, as a trace names it, in call's order.
 constexpr const char *callnames[] = {"open", "lookup", "describe", "identify",
                                      "read", "write",  "cut",      "close"};
 static_assert(sizeof callnames / sizeof *callnames ==
@@ -22,15 +22,12 @@ static_assert(sizeof callnames / sizeof *callnames ==
 constexpr char wrongplan[] =
     "trakcut: TRAKCUT_FAULTS is not trace or N:KIND: '";
 
-// The plan that the value of TRAKCUT_FAULTS gives: trace set, or the calls
-// to fail (the nth, or every one that does what) and their kind; none of them
-// for no plan. Any other text is wrong: a misspelt kind must not pass for a
-// run without a fault.
+// The plan that the value of TRAKCUT_FAULTS gives: trace set, or the call
+// number and its kind; nth 0 for none. Any other text is wrong: a misspelt
+// kind must not pass for a run without a fault.
 struct plan {
   bool trace;
   unsigned long nth;
-  bool every;
-  call what;
   kind suffered;
   bool wrong;
 };
@@ -41,39 +38,20 @@ bool same(const char *a, const char *b) {
   return *a == *b;
 }
 
-// Finds the kind of call that text[0..size) names.
-bool callnamed(const char *text, std::size_t size, call &what) {
-  for (std::size_t i = 0; i < sizeof callnames / sizeof *callnames; ++i)
-    if (std::strlen(callnames[i]) == size &&
-        std::memcmp(callnames[i], text, size) == 0) {
-      what = static_cast<call>(i);
-      return true;
-    }
-  return false;
-}
-
 plan parse(const char *text) {
-  plan p = {false, 0, false, call::open, kind::none, false};
+  plan p = {false, 0, kind::none, false};
   if (text == nullptr || *text == '\0')
     return p;
   if (same(text, "trace")) {
     p.trace = true;
     return p;
   }
-  p.wrong = true;
-  const char *colon = text;
-  while (*colon != '\0' && *colon != ':')
-    ++colon;
   unsigned long n = 0;
   const char *at = text;
-  while (at < colon && *at >= '0' && *at <= '9')
+  while (*at >= '0' && *at <= '9')
     n = n * 10 + static_cast<unsigned long>(*at++ - '0');
-  const bool numbered = at == colon && n > 0;
-  call what = call::open;
-  const bool every =
-      !numbered &&
-      callnamed(text, static_cast<std::size_t>(colon - text), what);
-  if (*colon != ':' || (!numbered && !every))
+  p.wrong = true;
+  if (at == text || n == 0 || *at++ != ':')
     return p;
   static const struct {
     const char *name;
@@ -84,18 +62,21 @@ plan parse(const char *text) {
                {"absent", kind::absent},
                {"interrupted", kind::interrupted},
                {"short", kind::halved},
-               {"zero", kind::zero}};
+               {"zero", kind::zero},
+               {"device", kind::device}};
   for (const auto &k : kinds)
-    if (same(colon + 1, k.name))
-      p = {false, numbered ? n : 0, every, what, k.suffered, false};
+    if (same(at, k.name))
+      p = {false, n, k.suffered, false};
   return p;
 }
 
-// Only a transfer of bytes is cut short or interrupted, only a write moves
-// nothing: a kind that does not fit the call is io.
+// Only an open finds a device, only a transfer of bytes is cut short or
+// interrupted, only a write moves nothing: a kind that does not fit the call
+// is io.
 kind fitted(kind k, call what) {
   const bool transfer = what == call::read || what == call::write;
-  const bool fits = (k != kind::halved || transfer) &&
+  const bool fits = (k != kind::device || what == call::open) &&
+                    (k != kind::halved || transfer) &&
                     (k != kind::zero || what == call::write) &&
                     (k != kind::interrupted || transfer);
   return fits ? k : kind::io;
@@ -147,8 +128,7 @@ kind fault(call what, const char *name, const char *path, long handle) {
       saynumber(handle);
     say("\n");
   }
-  const bool chosen = p.every ? what == p.what : count == p.nth;
-  return chosen ? fitted(p.suffered, what) : kind::none;
+  return count == p.nth ? fitted(p.suffered, what) : kind::none;
 }
 
 } // namespace faults

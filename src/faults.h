@@ -9,9 +9,9 @@
 //   N:KIND      call N fails once as KIND: io, access, nospace, absent and
 //               interrupted are not made and give the platform's own error;
 //               short is made with half its byte count, rounded up; zero (a
-//               write) returns having moved nothing
-//   WHAT:KIND   every call that does WHAT fails as KIND (lookup:absent: every
-//               name looked up seems absent)
+//               write) returns having moved nothing; device (an open) opens
+//               the platform's null device in place of the file, as if the
+//               name had become the device's since it was looked up
 //
 // An empty value is no plan. In any other build fault() is a constant that
 // the compiler drops.
@@ -31,7 +31,8 @@ enum class kind : unsigned char {
   absent,
   interrupted,
   halved,
-  zero
+  zero,
+  device
 };
 
 // What a call does, whatever the platform calls it.

@@ -78,6 +78,10 @@ bool dosfunction(registers &r, call what, const char *path = nullptr) {
   switch (k) {
   case faults::kind::none:
     return dos::int21(r);
+  case faults::kind::device: // the name is a device's now
+    r.ax = openwrite;
+    r.dx = near("NUL");
+    return dos::int21(r);
   case faults::kind::halved:
     r.cx = static_cast<std::uint16_t>((r.cx + 1) / 2);
     return dos::int21(r);

@@ -34,6 +34,8 @@ int failed(kind k) {
 
 int sysopen(const char *path, int flags) {
   const kind k = faults::fault(call::open, "open", path, 0);
+  if (k == kind::device) // the name is a device's now
+    return ::open("/dev/null", flags & ~(O_CREAT | O_EXCL));
   return k != kind::none ? failed(k) : ::open(path, flags, newfilemode);
 }
 

@@ -55,6 +55,9 @@ bool failed(kind k) {
 HANDLE createfile(call what, const char *path, const wchar_t *wide,
                   DWORD access, DWORD disposition, DWORD flags) {
   const kind k = fault(what, "CreateFileW", path, nullptr);
+  if (k == kind::device) // the name is a device's now
+    return CreateFileW(L"NUL", access, shareall, nullptr, OPEN_EXISTING, flags,
+                       nullptr);
   if (k != kind::none) {
     failed(k);
     return INVALID_HANDLE_VALUE;

@@ -532,8 +532,7 @@ TEST_P(FaultSweep, EveryFaultPointFails) {
 // misspelt kind must not pass for a sweep run with no fault.
 TEST(FaultPlan, WrongPlanRefused) {
   for (const std::string plan :
-       {"1:bogus", "1:IO", "x:io", "0:io", "3", "tracing", "read:bogus",
-        "reads:io", "lookup"}) {
+       {"1:bogus", "1:IO", "x:io", "0:io", "3", "tracing", "1:devices"}) {
     Folder f;
     withgame(f);
     const Tree before = snapshot(f.work());
@@ -583,20 +582,32 @@ TEST(FaultPlan, ImageNotReadPastItsEnd) {
             "");
 }
 
-// On Windows and DOS, where NUL.00.p6 is the NUL device, a plan that makes
-// every name looked up seem absent brings the run to the check at open,
-// which must refuse the device as well.
+// On Windows and DOS a split file must be a file on a disk. Where its name
+// has become a device's since it was looked up, the open gets the device,
+// which the check at open must refuse.
 TEST(FaultPlan, DeviceRefusedAtOpen) {
   if (!windows && !dos) {
-    GTEST_SKIP() << "NUL.00.p6 is an ordinary name on POSIX systems";
+    GTEST_SKIP() << "a split file may be a device on POSIX systems";
   }
+  Folder listing;
+  withgame(listing);
+  const Result traced =
+      run(listing, {"GAME.DSK", "GAME"}, {}, {"env", "TRAKCUT_FAULTS=trace"});
+  std::set<std::string> open;
+  const std::vector<Call> calls = listfaultpoints(traced.err, "GAME", open);
+  const auto create = std::find_if(calls.begin(), calls.end(), [](auto &c) {
+    return c.does == "open" && c.file == "GAME00.p6";
+  });
+  ASSERT_NE(create, calls.end()) << "GAME00.p6 is never opened:\n"
+                                 << traced.err;
   Folder f;
   withgame(f);
   const Tree before = snapshot(f.work());
   const Result r =
-      run(f, {"GAME.DSK", "NUL."}, {}, {"env", "TRAKCUT_FAULTS=lookup:absent"});
+      run(f, {"GAME.DSK", "GAME"}, {},
+          {"env", "TRAKCUT_FAULTS=" + std::to_string(create->nth) + ":device"});
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, lines("trakcut: Can't open spltfile 'NUL.00.p6'\n"));
+  EXPECT_EQ(r.err, lines("trakcut: Can't open spltfile 'GAME00.p6'\n"));
   EXPECT_EQ(difference(before, snapshot(f.work())), "");
 }
 #endif
