@@ -11,6 +11,9 @@ function(comprogram target name)
     LINK_DEPENDS ${CMAKE_SOURCE_DIR}/src/dos/com.ld)
   target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR}/src)
   target_compile_options(${target} PRIVATE -Os) # after the build type's -O
+  # Code, data and stack share one 64 KiB segment: the image is read a
+  # track at a time.
+  target_compile_definitions(${target} PRIVATE TRAKCUT_TRACKS_AHEAD=1)
 endfunction()
 
 comprogram(trakcut TRAKCUT)

@@ -22,15 +22,24 @@ if(TRAKCUT_DOS)
   include(cmake/com.cmake)
 elseif(TRAKCUT_WASI)
   include(cmake/page.cmake)
+elseif(WIN32 AND BUILD_TESTING)
+  # PEER.EXE, for the suite: another process beside the tool, the writer of
+  # a pipe or the holder of an open file (tests/windows/peer.cpp).
+  add_executable(peer tests/windows/peer.cpp)
+  trakcut_compile_options(peer)
+  target_compile_options(peer PRIVATE -municode)
+  target_link_options(peer PRIVATE -municode -static)
+  set_target_properties(peer PROPERTIES OUTPUT_NAME PEER SUFFIX .EXE)
 endif()
 
 if(TRAKCUT_FAULTS)
   install(CODE "message(FATAL_ERROR \"A fault build is never installed or packaged\")")
   target_compile_definitions(trakcut PRIVATE TRAKCUT_FAULTS)
-  if(TRAKCUT_DOS) # DOS has its own, in its layer; this build may be larger
+  target_sources(trakcut PRIVATE src/faults.cpp)
+  if(TRAKCUT_DOS) # its layer writes to DOS itself; this build may be larger
     target_link_options(trakcut PRIVATE -Wl,--defsym=maxfile=16384)
   else()
-    target_sources(trakcut PRIVATE src/faults.cpp)
+    target_sources(trakcut PRIVATE src/faults-stdio.cpp)
   endif()
 endif()
 if(TRAKCUT_TOOL_FLAGS)

@@ -2,17 +2,24 @@
 // every call a platform layer makes to the system first asks fault(), which
 // reads the environment variable TRAKCUT_FAULTS once:
 //
-//   trace    before each call, the line "fault N CALL ARGUMENT" on standard
-//            error: N counts from 1, ARGUMENT is the path or the handle
-//   N:KIND   call N fails once as KIND: io, access, nospace, absent and
-//            interrupted are not made and give the platform's own error;
-//            short is made with half its byte count, rounded up; zero (a
-//            write) returns having moved nothing
+//   trace       before each call, the line "fault N WHAT CALL ARGUMENT" on
+//               standard error: N counts from 1, WHAT is what the call does
+//               (open, lookup...: see faults::call), CALL the system's name
+//               for it, ARGUMENT the path or the handle
+//   N:KIND      call N fails once as KIND: io, access, nospace, absent and
+//               interrupted are not made and give the platform's own error;
+//               short is made with half its byte count, rounded up; zero (a
+//               write) returns having moved nothing; device (an open) opens
+//               the platform's null device in place of the file, as if the
+//               name had become the device's since it was looked up
 //
-// In any other build fault() is a constant that the compiler drops.
+// An empty value is no plan. In any other build fault() is a constant that
+// the compiler drops.
 
 #ifndef TRAKCUT_FAULTS_H
 #define TRAKCUT_FAULTS_H
+
+#include <cstddef>
 
 namespace faults {
 
@@ -24,78 +31,40 @@ enum class kind : unsigned char {
   absent,
   interrupted,
   halved,
-  zero
+  zero,
+  device
 };
 
-// The kind a call is to suffer, fitted to it: only a transfer of bytes is cut
-// short, only a write of bytes moves nothing, only a transfer that the
-// platform can interrupt is interrupted. A kind that does not fit is io.
-constexpr kind fitted(kind k, bool transfer, bool write, bool interruptible) {
-  const bool fits = (k != kind::halved || transfer) &&
-                    (k != kind::zero || (transfer && write)) &&
-                    (k != kind::interrupted || (transfer && interruptible));
-  return fits ? k : kind::io;
-}
+// What a call does, whatever the platform calls it.
+enum class call : unsigned char {
+  open,     // opens a file by its name
+  lookup,   // asks what is at a name
+  describe, // asks what an open file is
+  identify, // asks for a file's id where the run can do without it
+  read,     // reads bytes
+  write,    // writes bytes
+  cut,      // sets where a file ends
+  close,    // closes a file
+};
 
 #ifdef TRAKCUT_FAULTS
 
-// What call CALL, on path or else on handle, is to suffer.
-kind fault(const char *call, const char *path, long handle);
+// What a call that does what, named name by the system, on path or else on
+// handle, is to suffer, fitted to it: only a transfer of bytes is cut short
+// or interrupted, only a write moves nothing. A kind that does not fit is io.
+kind fault(call what, const char *name, const char *path, long handle);
 
-// The plan that text, the value of TRAKCUT_FAULTS, gives: trace set, or the
-// call number and its kind; nth 0 for none. Any other text is wrong: a
-// misspelt kind must not pass for a run without a fault.
-struct plan {
-  bool trace;
-  unsigned long nth;
-  kind what;
-  bool wrong;
-};
-
-// The message for a wrong TRAKCUT_FAULTS, before its value and a quote.
-constexpr char wrongplan[] =
-    "trakcut: TRAKCUT_FAULTS is not trace or N:KIND: '";
-
-inline bool same(const char *a, const char *b) {
-  while (*a != '\0' && *a == *b)
-    ++a, ++b;
-  return *a == *b;
-}
-
-inline plan parse(const char *text) {
-  plan p = {false, 0, kind::none, false};
-  if (text == nullptr || *text == '\0')
-    return p;
-  if (same(text, "trace")) {
-    p.trace = true;
-    return p;
-  }
-  unsigned long n = 0;
-  const char *at = text;
-  while (*at >= '0' && *at <= '9')
-    n = n * 10 + static_cast<unsigned long>(*at++ - '0');
-  p.wrong = true;
-  if (at == text || n == 0 || *at++ != ':')
-    return p;
-  static const struct {
-    const char *name;
-    kind what;
-  } kinds[] = {{"io", kind::io},
-               {"access", kind::access},
-               {"nospace", kind::nospace},
-               {"absent", kind::absent},
-               {"interrupted", kind::interrupted},
-               {"short", kind::halved},
-               {"zero", kind::zero}};
-  for (const auto &k : kinds)
-    if (same(at, k.name))
-      p = {false, n, k.what, false};
-  return p;
-}
+// What each platform layer supplies for fault(): the value of an environment
+// variable, null where it is not set; and standard error's way to write,
+// past every fault point, where '\n' ends a line.
+const char *environment(const char *variable);
+void writeerror(const char *text, std::size_t size);
 
 #else
 
-constexpr kind fault(const char *, const char *, long) { return kind::none; }
+constexpr kind fault(call, const char *, const char *, long) {
+  return kind::none;
+}
 
 #endif
 

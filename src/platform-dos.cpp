@@ -27,8 +27,8 @@ constexpr std::uint16_t openread = 0x3D00;
 constexpr std::uint16_t openwrite = 0x3D01;
 constexpr std::uint16_t denywrite = 0x0020; // a sharing mode, or'ed in
 constexpr std::uint16_t closehandle = 0x3E00;
-constexpr std::uint16_t read = 0x3F00;
-constexpr std::uint16_t write = 0x4000; // of 0 bytes: cuts the file there
+constexpr std::uint16_t readhandle = 0x3F00;
+constexpr std::uint16_t writehandle = 0x4000; // of 0 bytes: cuts the file there
 constexpr std::uint16_t seekset = 0x4200;
 constexpr std::uint16_t seekcur = 0x4201;
 constexpr std::uint16_t seekend = 0x4202;
@@ -43,10 +43,6 @@ constexpr std::uint16_t isdevice = 0x80; // in the device information word
 constexpr std::uint16_t directoryattribute = 0x10;
 constexpr std::uint16_t stderrhandle = 2;
 
-// The image is read a track at a time: code, data and stack share one
-// 64 KiB segment.
-constexpr std::size_t readahead = 4096;
-
 constexpr int maxnames = 80;
 constexpr std::size_t namebytes = 128;
 char names[maxnames][namebytes];
@@ -59,30 +55,32 @@ short handleid[maxhandles];
 constexpr std::uint16_t generalfailure = 0x1F;
 constexpr std::uint16_t accessdenied = 5;
 
+using faults::call;
+
 // Every DOS call goes through here, where a fault build may make it fail as
-// DOS would: a full disk shows as a write of fewer bytes than asked.
-bool call(registers &r) {
-#ifdef TRAKCUT_FAULTS
+// DOS would: a full disk shows as a write of fewer bytes than asked. The
+// call does what, on path where it names one.
+#ifndef TRAKCUT_FAULTS
+inline bool dosfunction(registers &r, call, const char * = nullptr) {
+  return dos::int21(r);
+}
+#else
+bool dosfunction(registers &r, call what, const char *path = nullptr) {
   static const char digits[] = "0123456789ABCDEF";
   const unsigned service = r.ax >> 8;
   const char name[] = {
       'i', 'n', 't', '2', '1', '/', digits[service >> 4], digits[service & 15],
       '\0'};
-  const std::uint16_t named = service == truename >> 8 ? r.si : r.dx;
-  const bool bypath = service == create >> 8 || service == openread >> 8 ||
-                      service == attributes >> 8 || service == truename >> 8;
-  const bool transfer =
-      (service == read >> 8 || service == write >> 8) && r.cx > 0;
-  // NOLINTNEXTLINE(performance-no-int-to-ptr): a near address
-  const char *path = bypath ? reinterpret_cast<const char *>(named) : nullptr;
-  const bool writes = transfer && service == write >> 8;
   std::uint16_t error = generalfailure;
-  faults::kind k =
-      faults::fitted(faults::fault(name, path, r.bx), transfer, writes, false);
-  if (k == faults::kind::nospace && !writes)
+  faults::kind k = faults::fault(what, name, path, r.bx);
+  if (k == faults::kind::nospace && what != call::write)
     k = faults::kind::io; // DOS has no such error: a write tells of it
   switch (k) {
   case faults::kind::none:
+    return dos::int21(r);
+  case faults::kind::device: // the name is a device's now
+    r.ax = openwrite;
+    r.dx = near("NUL");
     return dos::int21(r);
   case faults::kind::halved:
     r.cx = static_cast<std::uint16_t>((r.cx + 1) / 2);
@@ -102,16 +100,14 @@ bool call(registers &r) {
   }
   r.ax = error;
   return false;
-#else
-  return dos::int21(r);
-#endif
 }
+#endif
 
 // The index of path's canonical name in names, or -1 where it has none.
 int canonical(const char *path) {
   char name[namebytes] = {};
   registers r = {truename, 0, 0, 0, near(path), near(name)};
-  if (!call(r))
+  if (!dosfunction(r, call::identify, path))
     return -1;
   for (int i = 0; i < namecount; ++i)
     if (std::memcmp(names[i], name, namebytes) == 0)
@@ -124,12 +120,12 @@ int canonical(const char *path) {
 
 bool closed(std::uint16_t handle) {
   registers r = {closehandle, handle, 0, 0, 0, 0};
-  return call(r);
+  return dosfunction(r, call::close);
 }
 
 bool chardevice(std::uint16_t handle, bool &device) {
   registers r = {deviceinfo, handle, 0, 0, 0, 0};
-  if (!call(r))
+  if (!dosfunction(r, call::describe))
     return false;
   device = (r.dx & isdevice) != 0;
   return true;
@@ -139,7 +135,7 @@ bool chardevice(std::uint16_t handle, bool &device) {
 // the error code in error.
 file opened(const char *path, std::uint16_t ax, std::uint16_t &error) {
   registers r = {ax, 0, 0, near(path), 0, 0};
-  if (!call(r)) {
+  if (!dosfunction(r, call::open, path)) {
     error = r.ax;
     return nofile;
   }
@@ -164,15 +160,16 @@ file diskfile(file f) {
   return f;
 }
 
+// Moves the handle's file position: a seek that does what.
 bool seek(std::uint16_t handle, std::uint16_t ax, std::uint32_t offset,
-          std::uint32_t &at) {
+          std::uint32_t &at, call what) {
   registers r = {ax,
                  handle,
                  static_cast<std::uint16_t>(offset >> 16),
                  static_cast<std::uint16_t>(offset),
                  0,
                  0};
-  if (!call(r))
+  if (!dosfunction(r, what))
     return false;
   at = static_cast<std::uint32_t>(r.dx) << 16 | r.ax;
   return true;
@@ -181,13 +178,8 @@ bool seek(std::uint16_t handle, std::uint16_t ax, std::uint32_t offset,
 // Writes bytes with one call: the count written, or -1 on an error.
 long writeonce(std::uint16_t handle, const unsigned char *bytes,
                std::uint16_t size) {
-  registers r = {write, handle, size, near(bytes), 0, 0};
-  return call(r) ? r.ax : -1;
-}
-
-void append(char *&at, const char *end, const char *text) {
-  while (*text != '\0' && at < end)
-    *at++ = *text++;
+  registers r = {writehandle, handle, size, near(bytes), 0, 0};
+  return dosfunction(r, size > 0 ? call::write : call::cut) ? r.ax : -1;
 }
 
 } // namespace
@@ -196,26 +188,17 @@ const bool characternames = false;
 
 char **start(int &, char *argv[]) { return argv; }
 
-void printerror(const char *command, const char *what, const char *name) {
-  // Every argument fits in the 127-byte command tail.
-  char line[512];
-  char *at = line;
-  const char *end = line + sizeof line - 2;
-  if (name != nullptr) {
-    append(at, end, command);
-    append(at, end, ": ");
-  }
-  append(at, end, what);
-  if (name != nullptr) {
-    append(at, end, " '");
-    append(at, end, name);
-    append(at, end, "'");
-  }
-  append(at, line + sizeof line, "\r\n");
+void printerror(const char *line) {
+  // Every argument fits in the 127-byte command tail, so the line does here.
+  char text[512];
+  std::size_t size = 0;
+  while (line[size] != '\0' && size < sizeof text - 2)
+    text[size] = line[size], ++size;
+  text[size++] = '\r';
+  text[size++] = '\n';
   // Nothing is left to tell of a message that can't be written.
-  static_cast<void>(writeall(stderrhandle,
-                             reinterpret_cast<const unsigned char *>(line),
-                             static_cast<std::size_t>(at - line)));
+  static_cast<void>(
+      writeall(stderrhandle, reinterpret_cast<unsigned char *>(text), size));
 }
 
 file openimage(const char *path) {
@@ -223,21 +206,16 @@ file openimage(const char *path) {
   return opened(path, openread | denywrite, error);
 }
 
-unsigned char *imagebuffer(std::size_t wanted, std::size_t unit,
-                           std::size_t &size) {
-  return fixedbuffer<readahead>(wanted, unit, size);
-}
-
-long readsome(file image, unsigned char *buffer, std::size_t size) {
+long readfull(file image, unsigned char *buffer, std::size_t size) {
   std::size_t got = 0;
   while (got < size) {
-    registers r = {read,
+    registers r = {readhandle,
                    static_cast<std::uint16_t>(image),
                    static_cast<std::uint16_t>(size - got),
                    near(buffer + got),
                    0,
                    0};
-    if (!call(r))
+    if (!dosfunction(r, call::read))
       return -1;
     if (r.ax == 0)
       break;
@@ -256,8 +234,9 @@ bool describe(file f, fileinfo &info) {
     return true;
   std::uint32_t at, size, back;
   if (handle >= maxhandles || handleid[handle] < 0 ||
-      !seek(handle, seekcur, 0, at) || !seek(handle, seekend, 0, size) ||
-      !seek(handle, seekset, at, back))
+      !seek(handle, seekcur, 0, at, call::describe) ||
+      !seek(handle, seekend, 0, size, call::describe) ||
+      !seek(handle, seekset, at, back, call::describe))
     return false;
   info.id = {0, 0, static_cast<std::uint64_t>(handleid[handle])};
   info.identified = true;
@@ -265,10 +244,10 @@ bool describe(file f, fileinfo &info) {
   return true;
 }
 
-lookup find(const char *path, fileinfo &info) {
+lookup describepath(const char *path, fileinfo &info) {
   info = {};
   registers r = {attributes, 0, 0, near(path), 0, 0};
-  if (!call(r))
+  if (!dosfunction(r, call::lookup, path))
     return r.ax == filenotfound || r.ax == pathnotfound ? lookup::absent
                                                         : lookup::failed;
   if ((r.cx & directoryattribute) != 0) {
@@ -285,14 +264,14 @@ lookup find(const char *path, fileinfo &info) {
   return known ? lookup::found : lookup::failed;
 }
 
-file createsplit(const char *path, bool &exists) {
+file createnew(const char *path, bool &exists) {
   std::uint16_t error = 0;
   const file f = opened(path, create, error);
   exists = f == nofile && error == fileexists;
   return diskfile(f);
 }
 
-file opensplit(const char *path) {
+file openforwriting(const char *path) {
   std::uint16_t error = 0;
   file f = opened(path, openwrite | denywrite, error);
   if (f == nofile && error == filenotfound)
@@ -316,7 +295,8 @@ bool truncate(file f, std::uint64_t size) {
   const auto handle = static_cast<std::uint16_t>(f);
   std::uint32_t at;
   return size <= 0xFFFFFFFFu &&
-         seek(handle, seekset, static_cast<std::uint32_t>(size), at) &&
+         seek(handle, seekset, static_cast<std::uint32_t>(size), at,
+              call::cut) &&
          writeonce(handle, nullptr, 0) == 0;
 }
 
@@ -330,59 +310,37 @@ bool close(file f) {
 } // namespace platform
 
 #ifdef TRAKCUT_FAULTS
+const char *faults::environment(const char *variable) {
+  static char value[32];
+  return dos::getenv(variable, value, sizeof value) ? value : nullptr;
+}
+
 namespace {
 
-// Straight to DOS, past the fault points.
-void traceout(const char *text, std::size_t size) {
-  dos::registers r = {platform::write,
+// Straight to DOS, past the fault points. (A write of no bytes would cut a
+// file.)
+void errorout(const char *text, std::size_t size) {
+  dos::registers r = {platform::writehandle,
                       platform::stderrhandle,
                       static_cast<std::uint16_t>(size),
                       dos::near(text),
                       0,
                       0};
-  dos::int21(r);
-}
-
-void tracenumber(unsigned long n) {
-  char text[12];
-  std::size_t at = sizeof text;
-  do
-    text[--at] = static_cast<char>('0' + n % 10);
-  while ((n /= 10) > 0);
-  traceout(text + at, sizeof text - at);
+  if (size > 0)
+    dos::int21(r);
 }
 
 } // namespace
 
-faults::kind faults::fault(const char *call, const char *path, long handle) {
-  static bool read = false;
-  static plan p;
-  static unsigned long count = 0;
-  if (!read) {
-    char value[32];
-    p = parse(dos::getenv("TRAKCUT_FAULTS", value, sizeof value) ? value
-                                                                 : nullptr);
-    read = true;
-    if (p.wrong) {
-      traceout(wrongplan, sizeof wrongplan - 1);
-      traceout(value, std::strlen(value));
-      traceout("'\r\n", 3);
-      std::exit(EXIT_FAILURE);
+// A line ends with CR LF, as DOS's own text does.
+void faults::writeerror(const char *text, std::size_t size) {
+  std::size_t start = 0;
+  for (std::size_t i = 0; i <= size; ++i)
+    if (i == size || text[i] == '\n') {
+      errorout(text + start, i - start);
+      if (i < size)
+        errorout("\r\n", 2);
+      start = i + 1;
     }
-  }
-  ++count;
-  if (p.trace) {
-    traceout("fault ", 6);
-    tracenumber(count);
-    traceout(" ", 1);
-    traceout(call, std::strlen(call));
-    traceout(" ", 1);
-    if (path != nullptr)
-      traceout(path, std::strlen(path));
-    else
-      tracenumber(static_cast<unsigned long>(handle));
-    traceout("\r\n", 2);
-  }
-  return count == p.nth ? p.what : kind::none;
 }
 #endif

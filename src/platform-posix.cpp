@@ -17,9 +17,8 @@ namespace platform {
 namespace {
 
 constexpr mode_t newfilemode = 0666; // less the umask
-// As much of the image as one read asks for: a 35-track image whole.
-constexpr std::size_t readahead = std::size_t{1} << 18;
 
+using faults::call;
 using faults::kind;
 
 // Every system call goes through one of these, where a fault build may make
@@ -33,30 +32,25 @@ int failed(kind k) {
   return -1;
 }
 
-// The fault call CALL is to suffer; reads and writes, which the layer
-// retries, may be interrupted.
-kind fault(const char *call, const char *path, int fd, bool transfer = false,
-           bool write = false) {
-  return faults::fitted(faults::fault(call, path, fd), transfer, write, true);
-}
-
 int sysopen(const char *path, int flags) {
-  const kind k = fault("open", path, 0);
+  const kind k = faults::fault(call::open, "open", path, 0);
+  if (k == kind::device) // the name is a device's now
+    return ::open("/dev/null", flags & ~(O_CREAT | O_EXCL));
   return k != kind::none ? failed(k) : ::open(path, flags, newfilemode);
 }
 
 int sysstat(const char *path, struct stat &st) {
-  const kind k = fault("stat", path, 0);
+  const kind k = faults::fault(call::lookup, "stat", path, 0);
   return k != kind::none ? failed(k) : ::stat(path, &st);
 }
 
 int sysfstat(int fd, struct stat &st) {
-  const kind k = fault("fstat", nullptr, fd);
+  const kind k = faults::fault(call::describe, "fstat", nullptr, fd);
   return k != kind::none ? failed(k) : ::fstat(fd, &st);
 }
 
 ssize_t sysread(int fd, void *buffer, std::size_t size) {
-  const kind k = fault("read", nullptr, fd, true);
+  const kind k = faults::fault(call::read, "read", nullptr, fd);
   if (k == kind::halved)
     size = (size + 1) / 2;
   else if (k != kind::none)
@@ -65,7 +59,7 @@ ssize_t sysread(int fd, void *buffer, std::size_t size) {
 }
 
 ssize_t syswrite(int fd, const void *bytes, std::size_t size) {
-  const kind k = fault("write", nullptr, fd, true, true);
+  const kind k = faults::fault(call::write, "write", nullptr, fd);
   if (k == kind::halved)
     size = (size + 1) / 2;
   else if (k == kind::zero)
@@ -76,16 +70,16 @@ ssize_t syswrite(int fd, const void *bytes, std::size_t size) {
 }
 
 int sysftruncate(int fd, off_t size) {
-  const kind k = fault("ftruncate", nullptr, fd);
+  const kind k = faults::fault(call::cut, "ftruncate", nullptr, fd);
   return k != kind::none ? failed(k) : ::ftruncate(fd, size);
 }
 
 int sysclose(int fd) {
-  const kind k = fault("close", nullptr, fd);
+  const kind k = faults::fault(call::close, "close", nullptr, fd);
   return k != kind::none ? failed(k) : ::close(fd);
 }
 
-void fill(const struct stat &st, fileinfo &info) {
+void setinfo(const struct stat &st, fileinfo &info) {
   info.id = {static_cast<std::uint64_t>(st.st_dev), 0,
              static_cast<std::uint64_t>(st.st_ino)};
   info.identified = true;
@@ -108,21 +102,11 @@ char **start(int &, char *argv[]) {
   return argv;
 }
 
-void printerror(const char *command, const char *what, const char *name) {
-  if (name == nullptr)
-    std::fprintf(stderr, "%s\n", what);
-  else
-    std::fprintf(stderr, "%s: %s '%s'\n", command, what, name);
-}
+void printerror(const char *line) { std::fprintf(stderr, "%s\n", line); }
 
 file openimage(const char *path) { return sysopen(path, O_RDONLY); }
 
-unsigned char *imagebuffer(std::size_t wanted, std::size_t unit,
-                           std::size_t &size) {
-  return fixedbuffer<readahead>(wanted, unit, size);
-}
-
-long readsome(file image, unsigned char *buffer, std::size_t size) {
+long readfull(file image, unsigned char *buffer, std::size_t size) {
   std::size_t got = 0;
   while (got < size) {
     const ssize_t n =
@@ -143,26 +127,28 @@ bool describe(file f, fileinfo &info) {
   struct stat st;
   if (sysfstat(static_cast<int>(f), st) != 0)
     return false;
-  fill(st, info);
+  setinfo(st, info);
   return true;
 }
 
-lookup find(const char *path, fileinfo &info) {
+lookup describepath(const char *path, fileinfo &info) {
   struct stat st;
   if (sysstat(path, st) == 0) {
-    fill(st, info);
+    setinfo(st, info);
     return lookup::found;
   }
   return errno == ENOENT || errno == ENOTDIR ? lookup::absent : lookup::failed;
 }
 
-file createsplit(const char *path, bool &exists) {
+file createnew(const char *path, bool &exists) {
   const int fd = sysopen(path, O_WRONLY | O_CREAT | O_EXCL);
   exists = fd < 0 && errno == EEXIST;
   return fd;
 }
 
-file opensplit(const char *path) { return sysopen(path, O_WRONLY | O_CREAT); }
+file openforwriting(const char *path) {
+  return sysopen(path, O_WRONLY | O_CREAT);
+}
 
 bool writeall(file f, const unsigned char *bytes, std::size_t size) {
   while (size > 0) {

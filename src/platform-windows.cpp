@@ -28,23 +28,20 @@ namespace {
 
 constexpr DWORD shareall =
     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
-// As much of the image as one read asks for: a 35-track image whole.
-constexpr std::size_t readahead = std::size_t{1} << 18;
 
 // NOLINTNEXTLINE(performance-no-int-to-ptr): a handle crosses as an integer
 HANDLE handleof(file f) { return reinterpret_cast<HANDLE>(f); }
 file fileof(HANDLE h) { return reinterpret_cast<file>(h); }
 
+using faults::call;
 using faults::kind;
 
 // Every system call goes through one of these, where a fault build may make
 // it fail, with the error the system gives for such a failure. A handle is
 // traced as its number: Windows keeps them within 32 bits.
-kind fault(const char *call, const char *path, HANDLE h, bool transfer = false,
-           bool write = false) {
-  return faults::fitted(
-      faults::fault(call, path, static_cast<long>(fileof(h) & 0xFFFFFFFF)),
-      transfer, write, false);
+kind fault(call what, const char *name, const char *path, HANDLE h) {
+  return faults::fault(what, name, path,
+                       static_cast<long>(fileof(h) & 0xFFFFFFFF));
 }
 
 bool failed(kind k) {
@@ -55,9 +52,12 @@ bool failed(kind k) {
   return false;
 }
 
-HANDLE createfile(const char *path, const wchar_t *wide, DWORD access,
-                  DWORD disposition, DWORD flags) {
-  const kind k = fault("CreateFileW", path, nullptr);
+HANDLE createfile(call what, const char *path, const wchar_t *wide,
+                  DWORD access, DWORD disposition, DWORD flags) {
+  const kind k = fault(what, "CreateFileW", path, nullptr);
+  if (k == kind::device) // the name is a device's now
+    return CreateFileW(L"NUL", access, shareall, nullptr, OPEN_EXISTING, flags,
+                       nullptr);
   if (k != kind::none) {
     failed(k);
     return INVALID_HANDLE_VALUE;
@@ -67,7 +67,7 @@ HANDLE createfile(const char *path, const wchar_t *wide, DWORD access,
 }
 
 DWORD filetype(HANDLE h) {
-  const kind k = fault("GetFileType", nullptr, h);
+  const kind k = fault(call::describe, "GetFileType", nullptr, h);
   if (k != kind::none) {
     failed(k);
     return FILE_TYPE_UNKNOWN;
@@ -76,20 +76,22 @@ DWORD filetype(HANDLE h) {
 }
 
 bool basicinfo(HANDLE h, BY_HANDLE_FILE_INFORMATION &info) {
-  const kind k = fault("GetFileInformationByHandle", nullptr, h);
+  const kind k =
+      fault(call::describe, "GetFileInformationByHandle", nullptr, h);
   return k != kind::none ? failed(k)
                          : GetFileInformationByHandle(h, &info) != 0;
 }
 
 bool idinfo(HANDLE h, FILE_ID_INFO &info) {
-  const kind k = fault("GetFileInformationByHandleEx", nullptr, h);
+  const kind k =
+      fault(call::identify, "GetFileInformationByHandleEx", nullptr, h);
   return k != kind::none ? failed(k)
                          : GetFileInformationByHandleEx(h, FileIdInfo, &info,
                                                         sizeof info) != 0;
 }
 
 bool readfile(HANDLE h, void *buffer, DWORD size, DWORD &got) {
-  const kind k = fault("ReadFile", nullptr, h, true);
+  const kind k = fault(call::read, "ReadFile", nullptr, h);
   if (k == kind::halved)
     size = (size + 1) / 2;
   else if (k != kind::none)
@@ -98,7 +100,7 @@ bool readfile(HANDLE h, void *buffer, DWORD size, DWORD &got) {
 }
 
 bool writefile(HANDLE h, const void *bytes, DWORD size, DWORD &put) {
-  const kind k = fault("WriteFile", nullptr, h, true, true);
+  const kind k = fault(call::write, "WriteFile", nullptr, h);
   if (k == kind::halved)
     size = (size + 1) / 2;
   else if (k == kind::zero) {
@@ -110,23 +112,24 @@ bool writefile(HANDLE h, const void *bytes, DWORD size, DWORD &put) {
 }
 
 bool seekto(HANDLE h, LARGE_INTEGER at) {
-  const kind k = fault("SetFilePointerEx", nullptr, h);
+  const kind k = fault(call::cut, "SetFilePointerEx", nullptr, h);
   return k != kind::none ? failed(k)
                          : SetFilePointerEx(h, at, nullptr, FILE_BEGIN) != 0;
 }
 
 bool endfile(HANDLE h) {
-  const kind k = fault("SetEndOfFile", nullptr, h);
+  const kind k = fault(call::cut, "SetEndOfFile", nullptr, h);
   return k != kind::none ? failed(k) : SetEndOfFile(h) != 0;
 }
 
 bool closehandle(HANDLE h) {
-  const kind k = fault("CloseHandle", nullptr, h);
+  const kind k = fault(call::close, "CloseHandle", nullptr, h);
   return k != kind::none ? failed(k) : CloseHandle(h) != 0;
 }
 
 HANDLE stderrhandle() {
-  if (faults::fault("GetStdHandle", nullptr, STD_ERROR_HANDLE) != kind::none) {
+  if (faults::fault(call::describe, "GetStdHandle", nullptr,
+                    static_cast<long>(STD_ERROR_HANDLE)) != kind::none) {
     failed(kind::io);
     return INVALID_HANDLE_VALUE;
   }
@@ -134,13 +137,13 @@ HANDLE stderrhandle() {
 }
 
 bool consolemode(HANDLE h, DWORD &mode) {
-  const kind k = fault("GetConsoleMode", nullptr, h);
+  const kind k = fault(call::describe, "GetConsoleMode", nullptr, h);
   return k != kind::none ? failed(k) : GetConsoleMode(h, &mode) != 0;
 }
 
 void writeconsole(HANDLE h, const wchar_t *text, std::size_t count) {
   DWORD written;
-  if (fault("WriteConsoleW", nullptr, h, true, true) == kind::none)
+  if (fault(call::write, "WriteConsoleW", nullptr, h) == kind::none)
     WriteConsoleW(h, text, static_cast<DWORD>(count), &written, nullptr);
 }
 
@@ -226,13 +229,14 @@ wchar_t *toutf16(const char *text, std::size_t &count) {
   return units;
 }
 
-HANDLE openwide(const char *path, DWORD access, DWORD disposition,
+// Opens path for what: to open the file, or to look up what is there.
+HANDLE openwide(call what, const char *path, DWORD access, DWORD disposition,
                 DWORD flags) {
   std::size_t count;
   wchar_t *wide = toutf16(path, count);
   if (wide == nullptr)
     return INVALID_HANDLE_VALUE;
-  const HANDLE h = createfile(path, wide, access, disposition, flags);
+  const HANDLE h = createfile(what, path, wide, access, disposition, flags);
   const DWORD error = GetLastError();
   std::free(wide);
   SetLastError(error);
@@ -248,17 +252,6 @@ file diskfile(HANDLE h) {
     return nofile;
   }
   return fileof(h);
-}
-
-// "<command>: <what> '<name>'" in newly allocated memory; null when out of
-// memory.
-char *messageline(const char *command, const char *what, const char *name) {
-  const std::size_t size =
-      std::strlen(command) + std::strlen(what) + std::strlen(name) + 6;
-  char *line = static_cast<char *>(std::malloc(size));
-  if (line != nullptr)
-    std::snprintf(line, size, "%s: %s '%s'", command, what, name);
-  return line;
 }
 
 } // namespace
@@ -288,37 +281,29 @@ char **start(int &argc, char *argv[]) {
 }
 
 // A console shows UTF-16; a file or pipe gets the UTF-8 bytes.
-void printerror(const char *command, const char *what, const char *name) {
-  char *line = name != nullptr ? messageline(command, what, name) : nullptr;
-  const char *text = line != nullptr ? line : what;
+void printerror(const char *line) {
   const HANDLE console = stderrhandle();
   DWORD mode;
   std::size_t count = 0;
   wchar_t *wide =
       filetype(console) == FILE_TYPE_CHAR && consolemode(console, mode)
-          ? toutf16(text, count)
+          ? toutf16(line, count)
           : nullptr;
   if (wide != nullptr) {
     writeconsole(console, wide, count);
     writeconsole(console, L"\r\n", 2);
     std::free(wide);
   } else {
-    std::fprintf(stderr, "%s\n", text);
+    std::fprintf(stderr, "%s\n", line);
   }
-  std::free(line);
 }
 
 file openimage(const char *path) {
-  return fileof(
-      openwide(path, GENERIC_READ, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN));
+  return fileof(openwide(call::open, path, GENERIC_READ, OPEN_EXISTING,
+                         FILE_FLAG_SEQUENTIAL_SCAN));
 }
 
-unsigned char *imagebuffer(std::size_t wanted, std::size_t unit,
-                           std::size_t &size) {
-  return fixedbuffer<readahead>(wanted, unit, size);
-}
-
-long readsome(file image, unsigned char *buffer, std::size_t size) {
+long readfull(file image, unsigned char *buffer, std::size_t size) {
   std::size_t got = 0;
   while (got < size) {
     DWORD n = 0;
@@ -372,8 +357,9 @@ bool describe(file f, fileinfo &info) {
   return true;
 }
 
-lookup find(const char *path, fileinfo &info) {
-  const HANDLE h = openwide(path, 0, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS);
+lookup describepath(const char *path, fileinfo &info) {
+  const HANDLE h = openwide(call::lookup, path, 0, OPEN_EXISTING,
+                            FILE_FLAG_BACKUP_SEMANTICS);
   if (h == INVALID_HANDLE_VALUE) {
     const DWORD error = GetLastError();
     return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND
@@ -386,16 +372,16 @@ lookup find(const char *path, fileinfo &info) {
   return known ? lookup::found : lookup::failed;
 }
 
-file createsplit(const char *path, bool &exists) {
-  const HANDLE h =
-      openwide(path, GENERIC_WRITE, CREATE_NEW, FILE_ATTRIBUTE_NORMAL);
+file createnew(const char *path, bool &exists) {
+  const HANDLE h = openwide(call::open, path, GENERIC_WRITE, CREATE_NEW,
+                            FILE_ATTRIBUTE_NORMAL);
   exists = h == INVALID_HANDLE_VALUE && GetLastError() == ERROR_FILE_EXISTS;
   return diskfile(h);
 }
 
-file opensplit(const char *path) {
-  return diskfile(
-      openwide(path, GENERIC_WRITE, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL));
+file openforwriting(const char *path) {
+  return diskfile(openwide(call::open, path, GENERIC_WRITE, OPEN_ALWAYS,
+                           FILE_ATTRIBUTE_NORMAL));
 }
 
 bool writeall(file f, const unsigned char *bytes, std::size_t size) {

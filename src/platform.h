@@ -43,41 +43,29 @@ extern const bool characternames;
 // count in argc.
 char **start(int &argc, char *argv[]);
 
-// Writes one line to standard error, with the platform's line end:
-// "<command>: <what> '<name>'", or what alone when name is null.
-void printerror(const char *command, const char *what, const char *name);
+// Writes line and the platform's line end to standard error.
+void printerror(const char *line);
 
 file openimage(const char *path);
 
-// The buffer the image is read into, as much of it at once as memory allows:
-// size is set to a whole number of units, at least one, and at most wanted.
-unsigned char *imagebuffer(std::size_t wanted, std::size_t unit,
-                           std::size_t &size);
-
-// imagebuffer for a platform whose buffer holds capacity bytes.
-template <std::size_t capacity>
-unsigned char *fixedbuffer(std::size_t wanted, std::size_t unit,
-                           std::size_t &size) {
-  static unsigned char buffer[capacity];
-  size = (wanted < capacity ? wanted : capacity) / unit * unit;
-  return buffer;
-}
-
-// Reads until size bytes or the end; the count read, or -1 on an error.
-long readsome(file image, unsigned char *buffer, std::size_t size);
+// Reads until size bytes or the end, so that less than size means the end;
+// the count read, or -1 on an error.
+long readfull(file image, unsigned char *buffer, std::size_t size);
 
 bool describe(file f, fileinfo &info);
 
 enum class lookup : unsigned char { absent, found, failed };
 
-// What is at path, following links; absent only when nothing is there.
-lookup find(const char *path, fileinfo &info);
+// What is at path, following links, as describe tells of an open file;
+// absent only when nothing is there.
+lookup describepath(const char *path, fileinfo &info);
 
-// Creates a new split file, failing when the name exists (then exists is set).
-file createsplit(const char *path, bool &exists);
+// Creates a new file for writing, failing when the name exists (then exists
+// is set).
+file createnew(const char *path, bool &exists);
 
-// Opens a split file for writing, creating it if needed, never truncating.
-file opensplit(const char *path);
+// Opens a file for writing, creating it if needed, never truncating.
+file openforwriting(const char *path);
 
 bool writeall(file f, const unsigned char *bytes, std::size_t size);
 bool truncate(file f, std::uint64_t size);

@@ -23,20 +23,55 @@ constexpr std::size_t numberdigits = 2;
 constexpr char ending[] = ".p6";
 constexpr std::size_t namesize = maxprefix + numberdigits + sizeof ending;
 constexpr unsigned char pad = 0xFF;
+// The tracks the image buffer holds: all of them, so that one read takes the
+// image whole, except where the build sets fewer (DOS, where code, data and
+// stack share one 64 KiB segment, reads a track at a time).
+#ifndef TRAKCUT_TRACKS_AHEAD
+#define TRAKCUT_TRACKS_AHEAD trackcount
+#endif
+constexpr std::size_t readahead = tracksize * TRAKCUT_TRACKS_AHEAD;
 
 static_assert(imagebytes == 143360, "35 tracks of 4096 bytes");
 static_assert(trackcount <= 100, "track numbers have two digits");
+static_assert(readahead >= tracksize && readahead <= imagebytes &&
+                  readahead % tracksize == 0,
+              "the image buffer holds whole tracks, at least one");
+
+unsigned char imagebuffer[readahead];
+
+// "trakcut: <what> '<name>'" in newly allocated memory; null when out of
+// memory.
+char *messageline(const char *what, const char *name) {
+  const char *const parts[] = {command, ": ", what, " '", name, "'"};
+  std::size_t size = 1;
+  for (const char *part : parts)
+    size += std::strlen(part);
+  char *line = static_cast<char *>(std::malloc(size));
+  if (line == nullptr)
+    return nullptr;
+  char *at = line;
+  for (const char *part : parts) {
+    const std::size_t length = std::strlen(part);
+    std::memcpy(at, part, length);
+    at += length;
+  }
+  *at = '\0';
+  return line;
+}
 
 // Prints "trakcut: <what> '<name>'", or the bare text when there is no name,
 // and ends the run with status 1.
 [[noreturn]] void fail(const char *what, const char *name = nullptr) {
-  platform::printerror(command, what, name);
+  char *line = name != nullptr ? messageline(what, name) : nullptr;
+  platform::printerror(line != nullptr ? line : what);
+  std::free(line);
   std::exit(EXIT_FAILURE);
 }
 
-// Writes the two-digit track number and the ending behind the prefix.
-void setnumber(char *name, std::size_t prefixlength, int track) {
-  char *at = name + prefixlength;
+// Writes the two-digit track number and the ending behind the prefix, which
+// takes the name's first numberat bytes.
+void setnumber(char *name, std::size_t numberat, int track) {
+  char *at = name + numberat;
   *at++ = static_cast<char>('0' + track / 10);
   *at++ = static_cast<char>('0' + track % 10);
   std::memcpy(at, ending, sizeof ending);
@@ -58,15 +93,13 @@ std::size_t prefixlength(const char *spltfile) {
   return length;
 }
 
-// The image, read as far ahead as the platform's buffer holds: on most
+// The image, read into imagebuffer as far ahead as it holds: on most
 // platforms all 35 tracks in one read, so that a read error stops the run
 // before any split file is touched.
 struct reader {
   platform::file file;
   const char *name;
-  unsigned char *buffer;
-  std::size_t size; // of the buffer, a whole number of tracks
-  std::size_t next; // where in it the next track starts
+  std::size_t next; // where in the buffer the next track starts
   bool ended;
 };
 
@@ -74,19 +107,19 @@ struct reader {
 // after which it is never read again. A read error ends the run; the end
 // does not.
 const unsigned char *nexttrack(reader &img) {
-  if (img.next == img.size) {
+  if (img.next == readahead) {
     std::size_t got = 0;
     if (!img.ended) {
-      const long n = platform::readsome(img.file, img.buffer, img.size);
+      const long n = platform::readfull(img.file, imagebuffer, readahead);
       if (n < 0)
         fail("Can't read dskfile", img.name);
       got = static_cast<std::size_t>(n);
-      img.ended = got < img.size;
+      img.ended = got < readahead;
     }
-    std::memset(img.buffer + got, pad, img.size - got);
+    std::memset(imagebuffer + got, pad, readahead - got);
     img.next = 0;
   }
-  const unsigned char *track = img.buffer + img.next;
+  const unsigned char *track = imagebuffer + img.next;
   img.next += tracksize;
   return track;
 }
@@ -105,13 +138,13 @@ platform::file opensplit(const char *name, bool absent,
   oldsize = 0;
   if (absent) {
     bool exists = false;
-    const platform::file split = platform::createsplit(name, exists);
+    const platform::file split = platform::createnew(name, exists);
     if (split != platform::nofile)
       return split;
     if (!exists)
       fail("Can't open spltfile", name);
   }
-  const platform::file split = platform::opensplit(name);
+  const platform::file split = platform::openforwriting(name);
   platform::fileinfo info;
   if (split == platform::nofile || !platform::describe(split, info))
     fail("Can't open spltfile", name);
@@ -159,7 +192,7 @@ int main(int argc, char *argv[]) {
   for (int n = 0; n < trackcount; ++n) {
     setnumber(name, prefix, n);
     platform::fileinfo info;
-    const platform::lookup found = platform::find(name, info);
+    const platform::lookup found = platform::describepath(name, info);
     if (found == platform::lookup::failed)
       fail("Can't open spltfile", name);
     if (found == platform::lookup::found && isimage(info, imageinfo))
@@ -167,9 +200,7 @@ int main(int argc, char *argv[]) {
     absent[n] = found == platform::lookup::absent;
   }
 
-  reader img = {image, dskfile, nullptr, 0, 0, false};
-  img.buffer = platform::imagebuffer(imagebytes, tracksize, img.size);
-  img.next = img.size;
+  reader img = {image, dskfile, readahead, false}; // nothing read yet
   for (int n = 0; n < trackcount; ++n) {
     const unsigned char *track = nexttrack(img);
     setnumber(name, prefix, n);

@@ -17,6 +17,12 @@ string(REPLACE "\n" ";" lines "${listing}")
 set(i8086 "pushf|popf|push|pop|mov|and|or|cmp|test|je|jne|jmp")
 set(seen 0)
 set(verdict OFF)
+# DOS's flags, saved by the first two instructions, must be what the last
+# popf before the verdict restores, so that NT and IOPL, set by the probe,
+# do not stay set: real mode ignores them, a V86 monitor does not.
+set(saved "")
+set(previous "")
+set(restored "")
 foreach(line IN LISTS lines)
   if(NOT line MATCHES "^ +([0-9a-f]+):\t([0-9a-f ]+)\t([a-z]+) *(.*)$")
     continue()
@@ -29,6 +35,16 @@ foreach(line IN LISTS lines)
       OR operands MATCHES "%e")
     string(APPEND failures "  not an 8086 instruction before the test's verdict: ${line}\n")
   endif()
+  if(seen EQUAL 2 AND previous STREQUAL "pushf" AND mnemonic STREQUAL "pop")
+    set(saved "${operands}")
+  elseif(saved AND (operands MATCHES ",${saved}$" OR
+      "${mnemonic} ${operands}" STREQUAL "pop ${saved}"))
+    string(APPEND failures "  the saved flags are overwritten: ${line}\n")
+  endif()
+  if(mnemonic STREQUAL "popf")
+    set(restored "${previous}")
+  endif()
+  string(STRIP "${mnemonic} ${operands}" previous)
   if(verdict)
     break()
   endif()
@@ -38,6 +54,10 @@ foreach(line IN LISTS lines)
 endforeach()
 if(NOT verdict)
   string(APPEND failures "  no test of FLAGS bits 12-14 at the start\n")
+endif()
+if(NOT saved OR NOT restored STREQUAL "push ${saved}")
+  string(APPEND failures "  DOS's flags (saved in '${saved}') are not what "
+    "the last popf before the verdict restores (after '${restored}')\n")
 endif()
 
 # Runs PROGRAM on a small image in a fresh folder, with the environment
@@ -69,6 +89,12 @@ expect("an older processor" ${NO386} "DOSRUN_UNUSED=" 1
   "trakcut: needs a 386 or later\r\n" 1)
 expect("less than 64 KiB" ${TOOL} DOSRUN_PARAGRAPHS=4095 1
   "trakcut: Not enough memory\r\n" 1)
+# Under RUN.COM these leave the tool 0FFFh and 1000h paragraphs: one short of
+# the whole segment, where the stack would lie past the program's memory,
+# and the whole of it.
+expect("one paragraph short of 64 KiB" ${TOOL} DOSRUN_PARAGRAPHS=4108 1
+  "trakcut: Not enough memory\r\n" 1)
+expect("exactly 64 KiB" ${TOOL} DOSRUN_PARAGRAPHS=4109 0 "" 36)
 expect("64 KiB and a little more" ${TOOL} DOSRUN_PARAGRAPHS=4200 0 "" 36)
 file(REMOVE_RECURSE ${WORK} ${WORK}.out ${WORK}.err)
 

@@ -14,12 +14,19 @@ namespace {
 
 struct Call {
   std::string syscall;
-  int nth = 0;          // 1 for the first call of its syscall
+  int nth = 0; // 1 for the first call of its syscall
+  // What it does, whatever the platform names it: "open" (a file by its
+  // name), "lookup" (what is at a name), "describe" (an open file), "read",
+  // "write" (bytes), "cut" (where a file ends), "close"; or, where it need
+  // not stop the run, "identify" (DOS's TRUENAME, as a file just made can't
+  // be the image; the 128-bit id of Windows, which has a fallback for the
+  // first file) or "" (a call that strace sees and the tool does not make
+  // itself).
+  std::string does;
   std::string file;     // the file it works on, as the tool named it
   bool upfront = false; // a check of a split file name before any is opened
   bool lookup = false;  // the first of those on its name: does it exist?
   bool loader = false;  // made before main, before the image is opened
-  bool cut = false;     // DOS's write of 0 bytes after a seek: it cuts a file
 };
 
 // One line of strace's output: the call, its arguments and its result.
@@ -46,9 +53,16 @@ std::vector<Call> listcalls(const std::string &trace,
     std::smatch m;
     if (!std::regex_search(line, m, traceline) || m[1] == "execve")
       continue;
+    // What the Linux system calls that the tool makes do.
+    static const std::map<std::string, std::string> does = {
+        {"openat", "open"}, {"open", "open"},      {"newfstatat", "lookup"},
+        {"stat", "lookup"}, {"fstat", "describe"}, {"read", "read"},
+        {"write", "write"}, {"ftruncate", "cut"},  {"close", "close"}};
     Call call;
     call.syscall = m[1];
     call.nth = ++counts[m[1]];
+    const auto known = does.find(call.syscall);
+    call.does = known == does.end() ? "" : known->second;
     const std::string args = m[2];
     std::smatch a;
     if (std::regex_search(args, a, quotedpath) && a[1] != "")
@@ -82,38 +96,20 @@ std::vector<std::string> faults(const Call &call) {
   return errors;
 }
 
-// What a call does, whatever the platform names it: "open" (opens or
-// identifies a file), "read", "write" (writes or cuts), "close", or "" where
-// it may be more than one of them, or need not stop the run (DOS's
-// TRUENAME: a file just made can't be the image, so its name is not asked;
-// the 128-bit id of Windows, which has a fallback for the first file).
-std::string category(const std::string &call) {
-  static const std::map<std::string, std::string> categories = {
-      {"openat", "open"},        {"newfstatat", "open"},
-      {"open", "open"},          {"stat", "open"},
-      {"fstat", "open"},         {"CreateFileW", "open"},
-      {"GetFileType", "open"},   {"GetFileInformationByHandle", "open"},
-      {"int21/3C", "open"},      {"int21/3D", "open"},
-      {"int21/5B", "open"},      {"int21/43", "open"},
-      {"int21/44", "open"},      {"read", "read"},
-      {"ReadFile", "read"},      {"int21/3F", "read"},
-      {"write", "write"},        {"ftruncate", "write"},
-      {"WriteFile", "write"},    {"SetFilePointerEx", "write"},
-      {"SetEndOfFile", "write"}, {"int21/40", "write"},
-      {"close", "close"},        {"CloseHandle", "close"},
-      {"int21/3E", "close"},
-  };
-  const auto found = categories.find(call);
-  return found == categories.end() ? "" : found->second;
+// Whether a call failing stops the run as a failed open would: it opens,
+// looks up or describes a file.
+bool opening(const Call &call) {
+  return call.does == "open" || call.does == "lookup" ||
+         call.does == "describe";
 }
 
 // The message that this fault must give, where the call tells: "" where
 // any outcome within the rules will do.
 std::string mustsay(const Call &call, const std::string &error,
                     const std::string &dskfile, const std::string &prefix) {
-  const std::string does = category(call.syscall);
+  const std::string &does = call.does;
   if (call.file == dskfile) {
-    if (does == "open")
+    if (opening(call))
       return "trakcut: Can't open dskfile '" + dskfile + "'\n";
     if (does == "read" || does == "close")
       return "trakcut: Can't read dskfile '" + dskfile + "'\n";
@@ -121,33 +117,23 @@ std::string mustsay(const Call &call, const std::string &error,
     const std::string open =
         "trakcut: Can't open spltfile '" + call.file + "'\n";
     if (call.upfront)
-      return error == "ENOENT" || error == "absent" || does != "open" ? ""
+      return error == "ENOENT" || error == "absent" || !opening(call) ? ""
                                                                       : open;
-    if (does == "open")
+    if (opening(call))
       return open;
-    if (does == "write" || does == "close")
+    if (does == "write" || does == "cut" || does == "close")
       return "trakcut: Can't write spltfile '" + call.file + "'\n";
   }
   return "";
 }
 
-// Whether a fault point opens a file, or moves bytes.
-bool opens(const std::string &call) {
-  return call == "open" || call == "CreateFileW" || call == "int21/3C" ||
-         call == "int21/3D" || call == "int21/5B";
-}
-bool transfers(const std::string &call) {
-  return call == "read" || call == "write" || call == "ReadFile" ||
-         call == "WriteFile" || call == "int21/3F" || call == "int21/40";
-}
-
 // The tool's own fault points, as a fault build traces them: one line
-// "fault N CALL ARGUMENT" before each call. A new handle belongs to the file
-// that the last open named.
+// "fault N WHAT CALL ARGUMENT" before each call. A new handle belongs to the
+// file that the last open or lookup named.
 std::vector<Call> listfaultpoints(const std::string &trace,
                                   const std::string &prefix,
                                   std::set<std::string> &open) {
-  static const std::regex line(R"re(^fault (\d+) (\S+) (.*?)\r?$)re");
+  static const std::regex line(R"re(^fault (\d+) (\S+) (\S+) (.*?)\r?$)re");
   std::vector<Call> calls;
   std::map<std::string, std::string> handles;
   std::set<std::string> looked;
@@ -160,15 +146,16 @@ std::vector<Call> listfaultpoints(const std::string &trace,
       continue;
     Call call;
     call.nth = std::stoi(m[1]);
-    call.syscall = m[2];
-    const std::string argument = m[3];
+    call.does = m[2];
+    call.syscall = m[3];
+    const std::string argument = m[4];
     const bool handle =
         !argument.empty() &&
         std::all_of(argument.begin(), argument.end(),
                     [](char c) { return std::isdigit(c) || c == '-'; });
     if (!handle) {
       call.file = argument;
-      if (opens(call.syscall))
+      if (call.does == "open" || call.does == "lookup")
         opened = argument, pending = true;
     } else if (argument == "2") {
       call.file = "<stderr>"; // a descriptor or DOS handle; no Windows one
@@ -180,15 +167,12 @@ std::vector<Call> listfaultpoints(const std::string &trace,
         pending = false;
       }
       call.file = handles[argument];
-      if (category(call.syscall) == "close")
+      if (call.does == "close")
         open.erase(argument);
     }
-    reading = reading || category(call.syscall) == "read";
+    reading = reading || call.does == "read";
     call.upfront = !reading && issplitname(call.file, prefix);
     call.lookup = call.upfront && looked.insert(call.file).second;
-    call.cut = call.syscall == "int21/40" && !calls.empty() &&
-               calls.back().syscall == "int21/42" &&
-               calls.back().file == call.file;
     calls.push_back(call);
   }
   return calls;
@@ -196,21 +180,19 @@ std::vector<Call> listfaultpoints(const std::string &trace,
 
 // The kinds of fault each fault point is made to suffer.
 std::vector<std::string> faultkinds(const Call &call) {
-  const std::string does = category(call.syscall);
+  const std::string &does = call.does;
   std::vector<std::string> kinds = {"io"};
-  if (opens(call.syscall))
+  if (does == "open" || does == "lookup")
     kinds.push_back("access");
-  if (transfers(call.syscall) && !call.cut)
+  if (does == "read" || does == "write")
     kinds.push_back("short");
-  if (call.syscall == "read" || call.syscall == "write")
+  if ((does == "read" || does == "write") && !windows && !dos)
     kinds.push_back("interrupted"); // POSIX's own
-  if ((call.syscall == "write" || call.syscall == "WriteFile" ||
-       call.syscall == "int21/40") &&
-      !call.cut) {
+  if (does == "write") {
     kinds.push_back("nospace");
     kinds.push_back("zero");
   }
-  if (call.upfront && does == "open")
+  if (call.upfront && opening(call))
     kinds.push_back("absent");
   return kinds;
 }
@@ -348,8 +330,8 @@ void judge(const Sweep &sweep, const Call &call, const std::string &error,
   }
   // The image is read whole before any split file is opened, except on
   // DOS, which reads it a track at a time.
-  if (!dos && !retried && call.file == sweep.dskfile &&
-      category(call.syscall) == "read" && r.status == 1) {
+  if (!dos && !retried && call.file == sweep.dskfile && call.does == "read" &&
+      r.status == 1) {
     EXPECT_EQ(difference(before, after), "")
         << what << ": the image failed after files were written";
   }
@@ -555,7 +537,7 @@ TEST(FaultPlan, WrongPlanRefused) {
     GTEST_SKIP() << "the tool is built without fault points";
   }
   for (const std::string plan :
-       {"1:bogus", "1:IO", "x:io", "0:io", "3", "tracing"}) {
+       {"1:bogus", "1:IO", "x:io", "0:io", "3", "tracing", "1:devices"}) {
     Folder f;
     withgame(f);
     const Tree before = snapshot(f.work());
@@ -567,6 +549,71 @@ TEST(FaultPlan, WrongPlanRefused) {
         << plan;
     EXPECT_EQ(difference(before, snapshot(f.work())), "") << plan;
   }
+}
+
+// An empty plan is no plan: the run is one without a fault. (DOS's SET
+// can't give a variable an empty value.)
+TEST(FaultPlan, EmptyPlanIsNone) {
+  Folder f;
+  withgame(f);
+  const Tree before = snapshot(f.work());
+  const Result r = run(f, {"GAME.DSK", "GAME"}, {}, {"env", "TRAKCUT_FAULTS="});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(difference(platformnames(merged(before, tracks(game, "GAME"))),
+                       platformnames(snapshot(f.work()))),
+            "");
+}
+
+// An image that has ended is read no more: 5,000 bytes take one read that
+// fills the image buffer as far as they go, and one that finds the end; on
+// DOS, whose buffer holds one track, one more.
+TEST(FaultPlan, ImageNotReadPastItsEnd) {
+  Folder f;
+  const Bytes img = image(5000);
+  f.put("GAME.DSK", img);
+  const Tree before = snapshot(f.work());
+  const Result r =
+      run(f, {"GAME.DSK", "GAME"}, {}, {"env", "TRAKCUT_FAULTS=trace"});
+  EXPECT_EQ(r.status, 0);
+  std::set<std::string> open;
+  const std::vector<Call> calls = listfaultpoints(r.err, "GAME", open);
+  const auto reads = std::count_if(calls.begin(), calls.end(), [](auto &c) {
+    return c.does == "read" && c.file == "GAME.DSK";
+  });
+  EXPECT_EQ(reads, dos ? 3 : 2) << r.err;
+  EXPECT_EQ(difference(platformnames(merged(before, tracks(img, "GAME"))),
+                       platformnames(snapshot(f.work()))),
+            "");
+}
+
+// On Windows and DOS a split file must be a file on a disk. Where its name
+// has become a device's since it was looked up, the open gets the device,
+// which the check at open must refuse.
+TEST(FaultPlan, DeviceRefusedAtOpen) {
+  if (!windows && !dos) {
+    GTEST_SKIP() << "a split file may be a device on POSIX systems";
+  }
+  Folder listing;
+  withgame(listing);
+  const Result traced =
+      run(listing, {"GAME.DSK", "GAME"}, {}, {"env", "TRAKCUT_FAULTS=trace"});
+  std::set<std::string> open;
+  const std::vector<Call> calls = listfaultpoints(traced.err, "GAME", open);
+  const auto create = std::find_if(calls.begin(), calls.end(), [](auto &c) {
+    return c.does == "open" && c.file == "GAME00.p6";
+  });
+  ASSERT_NE(create, calls.end()) << "GAME00.p6 is never opened:\n"
+                                 << traced.err;
+  Folder f;
+  withgame(f);
+  const Tree before = snapshot(f.work());
+  const Result r =
+      run(f, {"GAME.DSK", "GAME"}, {},
+          {"env", "TRAKCUT_FAULTS=" + std::to_string(create->nth) + ":device"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, lines("trakcut: Can't open spltfile 'GAME00.p6'\n"));
+  EXPECT_EQ(difference(before, snapshot(f.work())), "");
 }
 
 std::vector<Sweep> sweeps() {

@@ -20,6 +20,7 @@ SECTIONS
     *(.bss .bss.*) *(COMMON)
     __bss_end = .;
   }
+  __heap_end = 0xFFFC - stacksize; /* malloc's memory ends below the stack */
   /DISCARD/ : { *(.comment) *(.note .note.*) *(.eh_frame .eh_frame_hdr) }
 }
 

@@ -188,6 +188,21 @@ extern "C" int memcmp(const void *a, const void *b, std::size_t size) {
   return 0;
 }
 
+// Memory between .bss and the stack, never given back: the tool asks for a
+// little of it once, on its way out.
+extern "C" char __bss_end[], __heap_end[];
+
+extern "C" void *malloc(std::size_t size) {
+  static char *next = __bss_end;
+  if (size > static_cast<std::size_t>(__heap_end - next))
+    return nullptr;
+  void *block = next;
+  next += size;
+  return block;
+}
+
+extern "C" void free(void *) {}
+
 extern "C" std::size_t strlen(const char *text) {
   std::size_t size = 0;
   while (text[size] != '\0')
