@@ -138,7 +138,7 @@ add_test(NAME sha256sums COMMAND sha256sum --check --strict SHA256SUMS
   WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
 add_test(NAME artifacts
   COMMAND ${CMAKE_COMMAND} -DFOLDER=${CMAKE_BINARY_DIR} -DVERSION=${version}
-    -DDEB=trakcut_${version}_${debarch}.deb
+    -DDEB=trakcut_${version}_${debarch}.deb -DDATE=${TRAKCUT_SOURCE_DATE_EPOCH}
     -P ${CMAKE_SOURCE_DIR}/tests/artifacts.cmake)
 if(source)
   add_test(NAME source_tarball
