@@ -17,6 +17,9 @@ function(run)
   set(status "${status}" PARENT_SCOPE)
 endfunction()
 
+if(NOT DATE MATCHES "^[0-9]+$")
+  message(FATAL_ERROR "The artifacts' date is '${DATE}': give -DDATE=seconds")
+endif()
 # The listings below print times in the zone and the words of the
 # environment: UTC and C. DATE as each of them prints it.
 set(ENV{TZ} UTC0)
