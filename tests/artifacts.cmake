@@ -1,7 +1,8 @@
-# cmake -DFOLDER=dir -DVERSION=x.y.z -DDEB=name.deb -P artifacts.cmake
+# cmake -DFOLDER=dir -DVERSION=x.y.z -DDEB=name.deb -DDATE=seconds
+#   -P artifacts.cmake
 # Checks what each release artifact in FOLDER holds: its entries, their
-# modes and owners, and that each program is built for its target and,
-# where this machine can run it, starts.
+# modes, owners and times (each DATE, as UTC), and that each program is
+# built for its target and, where this machine can run it, starts.
 cmake_policy(VERSION 3.20)
 set(failures "")
 macro(fail text)
@@ -16,11 +17,27 @@ function(run)
   set(status "${status}" PARENT_SCOPE)
 endfunction()
 
+if(NOT DATE MATCHES "^[0-9]+$")
+  message(FATAL_ERROR "The artifacts' date is '${DATE}': give -DDATE=seconds")
+endif()
+# The listings below print times in the zone and the words of the
+# environment: UTC and C. DATE as each of them prints it.
+set(ENV{TZ} UTC0)
+set(ENV{LC_ALL} C)
+set(ENV{SOURCE_DATE_EPOCH} ${DATE}) # the time string(TIMESTAMP) gives
+string(TIMESTAMP listingtime "%Y-%m-%d %H:%M" UTC)
+string(TIMESTAMP ziptime "%Y%m%d\\.%H%M%S" UTC)
+string(TIMESTAMP armonth "%b" UTC)
+string(TIMESTAMP arday "%d" UTC)
+string(REGEX REPLACE "^0" " " arday "${arday}")
+string(TIMESTAMP artime "${armonth} ${arday} %H:%M %Y" UTC)
+
 # listing(RESULT COMMAND...): what tar -tv or dpkg-deb -c prints, as
-# "mode owner/group name", one entry a line.
+# "mode owner/group name", one entry a line; an entry of another time than
+# DATE keeps its size and time.
 function(listing result)
   run(${ARGN})
-  string(REGEX REPLACE " +[0-9]+ [0-9-]+ [0-9:]+ " " " out "${out}")
+  string(REGEX REPLACE " +[0-9]+ ${listingtime} " " " out "${out}")
   set(${result} "${out}" PARENT_SCOPE)
 endfunction()
 
@@ -98,7 +115,7 @@ if(NOT listing STREQUAL expected)
   fail("${DEB} holds\n${listing}not\n${expected}")
 endif()
 run(ar tv ${FOLDER}/${DEB})
-string(REGEX REPLACE " +[0-9]+ [A-Z][a-z][a-z] [ 0-9:]+ [0-9]+ " " " members "${out}")
+string(REGEX REPLACE " +[0-9]+ ${artime} " " " members "${out}")
 if(NOT members STREQUAL "rw-r--r-- 0/0 debian-binary
 rw-r--r-- 0/0 control.tar.gz
 rw-r--r-- 0/0 data.tar.gz
@@ -121,11 +138,12 @@ foreach(row IN ITEMS
   if(NOT out STREQUAL "${names},")
     fail("trakcut-${v}-${system}.zip holds ${out} not ${names}")
   endif()
-  # Every entry a Unix one of mode 644, or 755 for the program.
-  run(unzip -Z ${zip})
+  # Every entry a Unix one of mode 644, or 755 for the program, of DATE.
+  run(unzip -Z -T ${zip})
   string(REGEX MATCHALL "\n[^\n]+ defN [^\n]+" entries "${out}")
   foreach(entry IN LISTS entries)
-    if(NOT entry MATCHES "^\n(-rw-r--r--|-rwxr-xr-x)  [0-9.]+ unx ")
+    if(NOT entry MATCHES
+        "^\n(-rw-r--r--|-rwxr-xr-x)  [0-9.]+ unx +[0-9]+ [a-zA-Z]+ defN ${ziptime} ")
       fail("trakcut-${v}-${system}.zip: ${entry}")
     endif()
   endforeach()

@@ -133,7 +133,7 @@ add_test(NAME sha256sums COMMAND sha256sum --check --strict SHA256SUMS
   WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
 add_test(NAME artifacts
   COMMAND ${CMAKE_COMMAND} -DFOLDER=${CMAKE_BINARY_DIR} -DVERSION=${version}
-    -DDEB=trakcut_${version}_${debarch}.deb
+    -DDEB=trakcut_${version}_${debarch}.deb -DDATE=${TRAKCUT_SOURCE_DATE_EPOCH}
     -P ${CMAKE_SOURCE_DIR}/tests/artifacts.cmake)
 if(source)
   add_test(NAME source_tarball
@@ -143,3 +143,16 @@ if(source)
       -P ${CMAKE_SOURCE_DIR}/tests/sourcetarball.cmake)
   set_tests_properties(source_tarball PROPERTIES TIMEOUT 1800)
 endif()
+# The promises that take a tree or a PATH of their own (tests/dist-cases):
+# the ones of a git clone only where the release is made from one.
+set(cases sums needs-strip)
+if(source)
+  list(APPEND cases changes new-commit other-repository)
+endif()
+foreach(case IN LISTS cases)
+  add_test(NAME dist_${case}
+    COMMAND bash ${CMAKE_SOURCE_DIR}/tests/dist-cases ${case}
+      ${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR} ${CMAKE_BINARY_DIR}/cases/${case}
+      ${TRAKCUT_SOURCE_DATE_EPOCH} ${artifacts})
+  set_tests_properties(dist_${case} PROPERTIES TIMEOUT 1800)
+endforeach()
