@@ -1,31 +1,125 @@
 // The case tables: what each run is given and what it must leave, and the
-// few tests that need more than one run or a look at file modes.
+// few tests that need more than one run or a look at file modes. A row reads
+// as a sentence: succeeds(name, setup, arguments, files it leaves) or
+// fails(name, setup, arguments, message, files it leaves), then what it is
+// given and where it can't run.
 
 #include "harness.h"
 
 namespace trakcuttest {
 namespace {
 
+using Setup = std::function<void(const Folder &)>;
+using Args = std::vector<std::string>;
+
+const std::string posix_devices = "uses POSIX device files";
+
 struct Case {
   std::string name;
-  std::function<void(const Folder &)> setup;
-  std::vector<std::string> args;
-  int status;
-  std::string err;
-  Tree made = {};             // files the run adds or replaces
-  std::string posixonly = {}; // why the case can't run against a Windows build
-  Input input = {};
-  std::string notdos = {};     // why the case can't run under DOS
-  std::string notwindows = {}; // why it can't run against a Windows build
-  std::string notwasi = {};    // why it can't run under WASI
+  Setup setup;
+  Args args;
+  int status = 0;
+  std::string err; // without the platform's line end
+  Tree made;       // files the run adds or replaces
+  Input input;
+  std::string notwindowsordos; // why it can't run on Windows nor DOS
+  std::string notdos;          // why it can't run under DOS
+  std::string notwindows;      // why it can't run against a Windows build
+  std::string notwasi;         // why it can't run under WASI
+  bool devices = false;        // it reaches POSIX device files
   bool dosonly = false;        // what only DOS has
+
+  Case given(Input in) && {
+    input = std::move(in);
+    return std::move(*this);
+  }
+  Case notonwindowsordos(std::string why) && {
+    notwindowsordos = std::move(why);
+    return std::move(*this);
+  }
+  Case usesdevices() && {
+    devices = true;
+    notwindowsordos = posix_devices;
+    return std::move(*this);
+  }
+  Case notondos(std::string why) && {
+    notdos = std::move(why);
+    return std::move(*this);
+  }
+  Case notonwindows(std::string why) && {
+    notwindows = std::move(why);
+    return std::move(*this);
+  }
 };
+
+// A run that ends with exit 0, silent, leaving made.
+Case succeeds(std::string name, Setup setup, Args args, Tree made) {
+  Case c;
+  c.name = std::move(name);
+  c.setup = std::move(setup);
+  c.args = std::move(args);
+  c.made = std::move(made);
+  return c;
+}
+
+// A run that ends with exit 1 and the one message err, leaving made.
+Case fails(std::string name, Setup setup, Args args, std::string err,
+           Tree made = {}) {
+  Case c = succeeds(std::move(name), std::move(setup), std::move(args),
+                    std::move(made));
+  c.status = 1;
+  c.err = std::move(err);
+  return c;
+}
 
 std::ostream &operator<<(std::ostream &os, const Case &c) {
   return os << c.name;
 }
 
-const std::string posix_devices = "uses POSIX device files";
+// What a run is given.
+Input unprivileged() {
+  Input input;
+  input.unprivileged = true;
+  return input;
+}
+Input piped(const Bytes &bytes, bool keepopen = false) {
+  Input input;
+  input.feed = Feed::pipe;
+  input.bytes = bytes;
+  input.keepopen = keepopen;
+  return input;
+}
+Input typed(const Bytes &bytes) {
+  Input input;
+  input.feed = Feed::terminal;
+  input.bytes = bytes;
+  return input;
+}
+Input errorterminal() {
+  Input input;
+  input.errterminal = true;
+  return input;
+}
+Input filesizelimit(rlim_t bytes) {
+  Input input;
+  input.filesizelimit = bytes;
+  return input;
+}
+
+// The messages.
+std::string cantopen(const std::string &name) {
+  return "trakcut: Can't open dskfile '" + name + "'\n";
+}
+std::string cantcreate(const std::string &name) {
+  return "trakcut: Can't open spltfile '" + name + "'\n";
+}
+std::string cantwrite(const std::string &name) {
+  return "trakcut: Can't write spltfile '" + name + "'\n";
+}
+// The message for a split file name that reaches the image.
+std::string refused(const std::string &name) {
+  return "trakcut: Can't overwrite dskfile with spltfile '" + name + "'\n";
+}
 
 // Takes the write bits from a file: the read-only attribute on Windows and
 // DOS.
@@ -34,10 +128,14 @@ void readonly(const fs::path &path) {
                             fs::perms::others_read);
 }
 
-Input unprivileged() {
-  Input input;
-  input.unprivileged = true;
-  return input;
+// A setup that puts the image under name, in its folder.
+Setup gameat(const std::string &name) {
+  return [name](const Folder &f) {
+    const std::string folder = fs::path(name).parent_path().string();
+    if (!folder.empty())
+      f.dir(folder);
+    f.put(name, game);
+  };
 }
 
 // Sets up a tmpfs at name, or skips the case with the reason it can't.
@@ -55,12 +153,10 @@ std::vector<Case> sizecases() {
         tracksize + 1000, imagebytes - 1, imagebytes, imagebytes + 1,
         std::size_t{300000}}) {
     const Bytes img = image(size, static_cast<unsigned>(size) + 7);
-    cases.push_back({"size_" + std::to_string(size),
-                     [img](const Folder &f) { f.put("IMG.DSK", img); },
-                     {"IMG.DSK", "GAME"},
-                     0,
-                     "",
-                     tracks(img, "GAME")});
+    cases.push_back(succeeds(
+        "size_" + std::to_string(size),
+        [img](const Folder &f) { f.put("IMG.DSK", img); }, {"IMG.DSK", "GAME"},
+        tracks(img, "GAME")));
   }
   return cases;
 }
@@ -99,13 +195,9 @@ std::vector<Case> namecases() {
   };
   std::vector<Case> cases;
   for (const auto &p : prefixes)
-    cases.push_back(
-        {p.name,
-         withgame,
-         {"GAME.DSK", p.spltfile},
-         0,
-         "",
-         tracks(game, characternames() ? p.windowsprefix : p.posixprefix)});
+    cases.push_back(succeeds(
+        p.name, withgame, {"GAME.DSK", p.spltfile},
+        tracks(game, characternames() ? p.windowsprefix : p.posixprefix)));
   // Images named in any script.
   for (const auto &[name, dskfile] :
        std::vector<std::pair<std::string, std::string>>{
@@ -113,13 +205,8 @@ std::vector<Case> namecases() {
            {"image_named_with_emoji", "\xF0\x9F\x8E\xAE disk.dsk"},
            {"image_named_with_accent", "Sp\xC3\xAF"
                                        "el.dsk"}})
-    cases.push_back(
-        {name,
-         [dskfile = dskfile](const Folder &f) { f.put(dskfile, game); },
-         {dskfile, "GAME"},
-         0,
-         "",
-         tracks(game, "GAME")});
+    cases.push_back(succeeds(name, gameat(dskfile), {dskfile, "GAME"},
+                             tracks(game, "GAME")));
   return cases;
 }
 
@@ -128,71 +215,32 @@ std::vector<Case> arguments() {
   std::string astral; // 3,000 characters of four bytes in UTF-8
   for (int i = 0; i < 3000; ++i)
     astral += "\xF0\x9F\x8E\xAE";
-  return {
-      {"usage_no_arguments", withgame, {}, 1, usage, {}},
-      {"usage_image_only", withgame, {"GAME.DSK"}, 1, usage, {}},
-      {"extra_arguments_ignored",
-       withgame,
-       {"GAME.DSK", "GAME", "OTHER", "-x"},
-       0,
-       "",
-       tracks(game, "GAME")},
-      {"missing_image",
-       {},
-       {"NOPE.DSK", "GAME"},
-       1,
-       "trakcut: Can't open dskfile 'NOPE.DSK'\n",
-       {}},
-      {"missing_image_long_name",
-       {},
-       {longname, "GAME"},
-       1,
-       "trakcut: Can't open dskfile '" + longname + "'\n",
-       {}},
-      {"missing_image_astral_long_name",
-       {},
-       {astral, "GAME"},
-       1,
-       "trakcut: Can't open dskfile '" + astral + "'\n",
-       {}},
+  std::vector<Case> cases = {
+      fails("usage_no_arguments", withgame, {}, usage),
+      fails("usage_image_only", withgame, {"GAME.DSK"}, usage),
+      succeeds("extra_arguments_ignored", withgame,
+               {"GAME.DSK", "GAME", "OTHER", "-x"}, tracks(game, "GAME")),
       // A wildcard is a character of the name, never expanded.
-      {"image_name_wildcard_kept",
-       withgame,
-       {"G?ME.DSK", "X"},
-       1,
-       "trakcut: Can't open dskfile 'G?ME.DSK'\n",
-       {}},
-      {"missing_image_japanese_name",
-       {},
-       {nogame, "GAME"},
-       1,
-       "trakcut: Can't open dskfile '" + nogame + "'\n",
-       {}},
+      fails("image_name_wildcard_kept", withgame, {"G?ME.DSK", "X"},
+            cantopen("G?ME.DSK")),
       // A console shows the name as typed, whatever the code page.
-      {"message_on_terminal",
-       {},
-       {nogame, "GAME"},
-       1,
-       "trakcut: Can't open dskfile '" + nogame + "'\n",
-       {},
-       "",
-       {Feed::none, {}, RLIM_INFINITY, false, true}},
-      {"image_is_directory",
-       [](const Folder &f) { f.dir("disk"); },
-       {"disk", "GAME"},
-       1,
-       "trakcut: Can't open dskfile 'disk'\n",
-       {}},
-      {"image_in_subfolder_kept_as_typed",
-       [](const Folder &f) {
-         f.dir("in");
-         f.put("in/GAME.DSK", game);
-       },
-       {"./in//GAME.DSK", "GAME"},
-       0,
-       "",
-       tracks(game, "GAME")},
+      fails("message_on_terminal", {}, {nogame, "GAME"}, cantopen(nogame))
+          .given(errorterminal()),
+      fails(
+          "image_is_directory", [](const Folder &f) { f.dir("disk"); },
+          {"disk", "GAME"}, cantopen("disk")),
+      succeeds("image_in_subfolder_kept_as_typed", gameat("in/GAME.DSK"),
+               {"./in//GAME.DSK", "GAME"}, tracks(game, "GAME")),
   };
+  // An image that is not there, whatever its name.
+  for (const auto &[name, dskfile] :
+       std::vector<std::pair<std::string, std::string>>{
+           {"missing_image", "NOPE.DSK"},
+           {"missing_image_long_name", longname},
+           {"missing_image_astral_long_name", astral},
+           {"missing_image_japanese_name", nogame}})
+    cases.push_back(fails(name, {}, {dskfile, "GAME"}, cantopen(dskfile)));
+  return cases;
 }
 
 std::vector<Case> splitfilecases() {
@@ -200,144 +248,114 @@ std::vector<Case> splitfilecases() {
   return {
       // Sparse, of 4 GiB and 7 bytes: its size's low 32 bits alone would
       // call it shorter than a track.
-      {"existing_split_file_over_4_gib_truncated",
-       [](const Folder &f) {
-         withgame(f);
-         f.put("GAME05.p6", "");
-         fs::resize_file(f.work() / "GAME05.p6", (std::uintmax_t{1} << 32) + 7);
-       },
-       {"GAME.DSK", "GAME"},
-       0,
-       "",
-       tracks(game, "GAME"),
-       "",
-       {},
-       "a DOS file is under 4 GiB"},
-      {"existing_split_files_truncated",
-       [stale](const Folder &f) {
-         withgame(f);
-         f.put("GAME00.p6", stale);
-         f.put("GAME34.p6", stale);
-       },
-       {"GAME.DSK", "GAME"},
-       0,
-       "",
-       tracks(game, "GAME")},
-      {"existing_shorter_split_file_filled",
-       [](const Folder &f) {
-         withgame(f);
-         f.put("GAME07.p6", Bytes(100, 'S'));
-       },
-       {"GAME.DSK", "GAME"},
-       0,
-       "",
-       tracks(game, "GAME")},
-      {"split_file_cannot_be_created",
-       [](const Folder &f) {
-         withgame(f);
-         f.dir("GAME05.p6");
-       },
-       {"GAME.DSK", "GAME"},
-       1,
-       "trakcut: Can't open spltfile 'GAME05.p6'\n",
-       tracks(game, "GAME", 0, 5)},
-      {"first_split_file_cannot_be_created",
-       [](const Folder &f) {
-         withgame(f);
-         f.dir("GAME00.p6");
-       },
-       {"GAME.DSK", "GAME"},
-       1,
-       "trakcut: Can't open spltfile 'GAME00.p6'\n",
-       {}},
-      {"prefix_into_folder",
-       [](const Folder &f) {
-         withgame(f);
-         f.dir("a/b");
-       },
-       {"GAME.DSK", "a/b/c"},
-       0,
-       "",
-       tracks(game, "a/b/")},
-      {"prefix_into_missing_folder",
-       withgame,
-       {"GAME.DSK", "a/b/c"},
-       1,
-       "trakcut: Can't open spltfile 'a/b/00.p6'\n",
-       {}},
+      succeeds(
+          "existing_split_file_over_4_gib_truncated",
+          [](const Folder &f) {
+            withgame(f);
+            f.put("GAME05.p6", "");
+            fs::resize_file(f.work() / "GAME05.p6",
+                            (std::uintmax_t{1} << 32) + 7);
+          },
+          {"GAME.DSK", "GAME"}, tracks(game, "GAME"))
+          .notondos("a DOS file is under 4 GiB"),
+      succeeds(
+          "existing_split_files_truncated",
+          [stale](const Folder &f) {
+            withgame(f);
+            f.put("GAME00.p6", stale);
+            f.put("GAME34.p6", stale);
+          },
+          {"GAME.DSK", "GAME"}, tracks(game, "GAME")),
+      succeeds(
+          "existing_shorter_split_file_filled",
+          [](const Folder &f) {
+            withgame(f);
+            f.put("GAME07.p6", Bytes(100, 'S'));
+          },
+          {"GAME.DSK", "GAME"}, tracks(game, "GAME")),
+      fails(
+          "split_file_cannot_be_created",
+          [](const Folder &f) {
+            withgame(f);
+            f.dir("GAME05.p6");
+          },
+          {"GAME.DSK", "GAME"}, cantcreate("GAME05.p6"),
+          tracks(game, "GAME", 0, 5)),
+      fails(
+          "first_split_file_cannot_be_created",
+          [](const Folder &f) {
+            withgame(f);
+            f.dir("GAME00.p6");
+          },
+          {"GAME.DSK", "GAME"}, cantcreate("GAME00.p6")),
+      succeeds(
+          "prefix_into_folder",
+          [](const Folder &f) {
+            withgame(f);
+            f.dir("a/b");
+          },
+          {"GAME.DSK", "a/b/c"}, tracks(game, "a/b/")),
+      fails("prefix_into_missing_folder", withgame, {"GAME.DSK", "a/b/c"},
+            cantcreate("a/b/00.p6")),
       // A link the user made is written through, and a device that takes
       // any write needs no cutting.
-      {"split_name_links_to_null_device",
-       [](const Folder &f) {
-         withgame(f);
-         f.symlink("/dev/null", "GAME06.p6");
-       },
-       {"GAME.DSK", "GAME"},
-       0,
-       "",
-       merged(tracks(game, "GAME"), {{"GAME06.p6", "link:/dev/null"}}),
-       posix_devices},
-      {"disk_full",
-       [](const Folder &f) {
-         withgame(f);
-         f.symlink("/dev/full", "GAME05.p6");
-       },
-       {"GAME.DSK", "GAME"},
-       1,
-       "trakcut: Can't write spltfile 'GAME05.p6'\n",
-       tracks(game, "GAME", 0, 5),
-       posix_devices},
+      succeeds(
+          "split_name_links_to_null_device",
+          [](const Folder &f) {
+            withgame(f);
+            f.symlink("/dev/null", "GAME06.p6");
+          },
+          {"GAME.DSK", "GAME"},
+          merged(tracks(game, "GAME"), {{"GAME06.p6", "link:/dev/null"}}))
+          .usesdevices(),
+      fails(
+          "disk_full",
+          [](const Folder &f) {
+            withgame(f);
+            f.symlink("/dev/full", "GAME05.p6");
+          },
+          {"GAME.DSK", "GAME"}, cantwrite("GAME05.p6"),
+          tracks(game, "GAME", 0, 5))
+          .usesdevices(),
       // Five pages of room: the sixth track does not fit.
-      {"disk_full_tmpfs",
-       [](const Folder &f) {
-         withgame(f);
-         TMPFS_OR_SKIP(f, "f", "size=20k");
-       },
-       {"GAME.DSK", "f/G"},
-       1,
-       "trakcut: Can't write spltfile 'f/G05.p6'\n",
-       merged(tracks(game, "f/G", 0, 5),
-              {{"f", "dir"}, {"f/G05.p6", file("")}})},
+      fails(
+          "disk_full_tmpfs",
+          [](const Folder &f) {
+            withgame(f);
+            TMPFS_OR_SKIP(f, "f", "size=20k");
+          },
+          {"GAME.DSK", "f/G"}, cantwrite("f/G05.p6"),
+          merged(tracks(game, "f/G", 0, 5),
+                 {{"f", "dir"}, {"f/G05.p6", file("")}})),
       // Modes and the read-only attribute hold for the tool as for anyone:
       // the suite runs it as nobody where the suite runs as root.
-      {"read_only_split_file",
-       [](const Folder &f) {
-         withgame(f);
-         f.put("GAME05.p6", "old");
-         readonly(f.work() / "GAME05.p6");
-       },
-       {"GAME.DSK", "GAME"},
-       1,
-       "trakcut: Can't open spltfile 'GAME05.p6'\n",
-       tracks(game, "GAME", 0, 5),
-       "",
-       unprivileged()},
-      {"read_only_image",
-       [](const Folder &f) {
-         withgame(f);
-         readonly(f.work() / "GAME.DSK");
-       },
-       {"GAME.DSK", "GAME"},
-       0,
-       "",
-       tracks(game, "GAME"),
-       "",
-       unprivileged()},
+      fails(
+          "read_only_split_file",
+          [](const Folder &f) {
+            withgame(f);
+            f.put("GAME05.p6", "old");
+            readonly(f.work() / "GAME05.p6");
+          },
+          {"GAME.DSK", "GAME"}, cantcreate("GAME05.p6"),
+          tracks(game, "GAME", 0, 5))
+          .given(unprivileged()),
+      succeeds(
+          "read_only_image",
+          [](const Folder &f) {
+            withgame(f);
+            readonly(f.work() / "GAME.DSK");
+          },
+          {"GAME.DSK", "GAME"}, tracks(game, "GAME"))
+          .given(unprivileged()),
       // NUL is a device name on Windows and DOS, whatever follows its dot.
-      {"prefix_device_name",
-       withgame,
-       {"GAME.DSK", "NUL."},
-       windows || dos ? 1 : 0,
-       windows || dos ? "trakcut: Can't open spltfile 'NUL.00.p6'\n" : "",
-       windows || dos ? Tree{} : tracks(game, "NUL.")},
-      {"file_size_limit",
-       withgame,
-       {"GAME.DSK", "GAME"},
-       1,
-       "trakcut: Can't write spltfile 'GAME00.p6'\n",
-       {{"GAME00.p6", file(game.substr(0, 2048))}},
-       "uses a POSIX file size limit",
-       {Feed::none, {}, 2048}},
+      windows || dos ? fails("prefix_device_name", withgame,
+                             {"GAME.DSK", "NUL."}, cantcreate("NUL.00.p6"))
+                     : succeeds("prefix_device_name", withgame,
+                                {"GAME.DSK", "NUL."}, tracks(game, "NUL.")),
+      fails("file_size_limit", withgame, {"GAME.DSK", "GAME"},
+            cantwrite("GAME00.p6"), {{"GAME00.p6", file(game.substr(0, 2048))}})
+          .notonwindowsordos("uses a POSIX file size limit")
+          .given(filesizelimit(2048)),
   };
 }
 
@@ -346,298 +364,195 @@ std::vector<Case> inputcases() {
   const Bytes longimage = image(imagebytes + 5000, 3);
   Bytes sparse = sparsehead + Bytes(imagebytes - sparsehead.size(), '\0');
   return {
-      {"image_from_pipe",
-       {},
-       {"/dev/stdin", "P"},
-       0,
-       "",
-       tracks(longimage, "P"),
-       "reads /dev/stdin",
-       {Feed::pipe, longimage}},
-      {"short_image_from_pipe",
-       {},
-       {"/dev/stdin", "P"},
-       0,
-       "",
-       tracks(image(9000), "P"),
-       "reads /dev/stdin",
-       {Feed::pipe, image(9000)}},
+      succeeds("image_from_pipe", {}, {"/dev/stdin", "P"},
+               tracks(longimage, "P"))
+          .notonwindowsordos("reads /dev/stdin")
+          .given(piped(longimage)),
+      succeeds("short_image_from_pipe", {}, {"/dev/stdin", "P"},
+               tracks(image(9000), "P"))
+          .notonwindowsordos("reads /dev/stdin")
+          .given(piped(image(9000))),
       // A tool that read past the last track would wait here for ever.
-      {"pipe_not_read_past_last_track",
-       {},
-       {"/dev/stdin", "P"},
-       0,
-       "",
-       tracks(game, "P"),
-       "reads /dev/stdin",
-       {Feed::pipe, game, RLIM_INFINITY, true}},
+      succeeds("pipe_not_read_past_last_track", {}, {"/dev/stdin", "P"},
+               tracks(game, "P"))
+          .notonwindowsordos("reads /dev/stdin")
+          .given(piped(game, true)),
       // DOSBox's NUL reads as zeros, where DOS's is at its end at once.
-      {"image_is_null_device",
-       {},
-       {windows || dos ? "NUL" : "/dev/null", "N"},
-       0,
-       "",
-       tracks(dos ? Bytes(imagebytes, '\0') : "", "N")},
+      succeeds("image_is_null_device", {},
+               {windows || dos ? "NUL" : "/dev/null", "N"},
+               tracks(dos ? Bytes(imagebytes, '\0') : "", "N")),
       // A terminal gives more after its end of input: none of it is read.
-      {"terminal_not_read_past_end",
-       {},
-       {"/dev/stdin", "T"},
-       0,
-       "",
-       tracks("abc\n", "T"),
-       "reads a POSIX pseudo-terminal",
-       {Feed::terminal, "abc\n\x04more\n\x04"}},
-      {"image_is_character_device",
-       {},
-       {"/dev/zero", "Z"},
-       0,
-       "",
-       tracks(Bytes(imagebytes, '\0'), "Z"),
-       posix_devices},
-      {"read_error",
-       {},
-       {"/proc/self/mem", "M"},
-       1,
-       "trakcut: Can't read dskfile '/proc/self/mem'\n",
-       {},
-       "reads /proc"},
-      {"sparse_image_over_4_gib",
-       [sparsehead](const Folder &f) {
-         f.put("BIG.DSK", sparsehead);
-         fs::resize_file(f.work() / "BIG.DSK", std::uintmax_t{5} << 30);
-       },
-       {"BIG.DSK", "BIG"},
-       0,
-       "",
-       tracks(sparse, "BIG")},
+      succeeds("terminal_not_read_past_end", {}, {"/dev/stdin", "T"},
+               tracks("abc\n", "T"))
+          .notonwindowsordos("reads a POSIX pseudo-terminal")
+          .given(typed("abc\n\x04more\n\x04")),
+      succeeds("image_is_character_device", {}, {"/dev/zero", "Z"},
+               tracks(Bytes(imagebytes, '\0'), "Z"))
+          .usesdevices(),
+      fails("read_error", {}, {"/proc/self/mem", "M"},
+            "trakcut: Can't read dskfile '/proc/self/mem'\n")
+          .notonwindowsordos("reads /proc"),
+      succeeds(
+          "sparse_image_over_4_gib",
+          [sparsehead](const Folder &f) {
+            f.put("BIG.DSK", sparsehead);
+            fs::resize_file(f.work() / "BIG.DSK", std::uintmax_t{5} << 30);
+          },
+          {"BIG.DSK", "BIG"}, tracks(sparse, "BIG")),
   };
-}
-
-// The message for a split file name that reaches the image.
-std::string refused(const std::string &name) {
-  return "trakcut: Can't overwrite dskfile with spltfile '" + name + "'\n";
-}
-
-// A setup that puts the image under name.
-std::function<void(const Folder &)> gameat(const std::string &name) {
-  return [name](const Folder &f) { f.put(name, game); };
 }
 
 // The image reached through one of its own split file names.
 std::vector<Case> guardcases() {
-  return {
-      {"guard_same_name",
-       gameat("GAME00.p6"),
-       {"GAME00.p6", "GAME"},
-       1,
-       refused("GAME00.p6"),
-       {}},
-      {"guard_same_name_last_track",
-       gameat("GAME34.p6"),
-       {"GAME34.p6", "GAME"},
-       1,
-       refused("GAME34.p6"),
-       {}},
-      {"guard_dot_path",
-       gameat("GAME07.p6"),
-       {"./GAME07.p6", "GAMEX"},
-       1,
-       refused("GAME07.p6"),
-       {}},
-      {"guard_other_folder",
-       [](const Folder &f) {
-         f.dir("d");
-         f.put("d/X12.p6", game);
-       },
-       {"d/X12.p6", "d/X"},
-       1,
-       refused("d/X12.p6"),
-       {}},
-      {"guard_hard_link",
-       [](const Folder &f) {
-         withgame(f);
-         f.hardlink("GAME.DSK", "GAME12.p6");
-       },
-       {"GAME.DSK", "GAME"},
-       1,
-       refused("GAME12.p6"),
-       {}},
-      {"guard_symbolic_link",
-       [](const Folder &f) {
-         withgame(f);
-         f.symlink("GAME.DSK", "GAME20.p6");
-       },
-       {"GAME.DSK", "GAME"},
-       1,
-       refused("GAME20.p6"),
-       {}},
-      {"guard_image_is_symbolic_link",
-       [](const Folder &f) {
-         f.put("GAME03.p6", game);
-         f.symlink("GAME03.p6", "LINK.DSK");
-       },
-       {"LINK.DSK", "GAME"},
-       1,
-       refused("GAME03.p6"),
-       {}},
-      {"dangling_link_written_through",
-       [](const Folder &f) {
-         withgame(f);
-         f.dir("out");
-         f.symlink("out/T.bin", "GAME09.p6");
-       },
-       {"GAME.DSK", "GAME"},
-       0,
-       "",
-       merged(tracks(game, "GAME"),
-              {{"GAME09.p6", "link:out/T.bin"},
-               {"out/T.bin", tracks(game, "GAME", 9, 10)["GAME09.p6"]}})},
+  std::vector<Case> cases;
+  // The image under a split file name, named as typed.
+  struct Guard {
+    std::string name, image, dskfile, prefix;
+  };
+  for (const Guard &g : std::vector<Guard>{
+           {"guard_same_name", "GAME00.p6", "GAME00.p6", "GAME"},
+           {"guard_same_name_last_track", "GAME34.p6", "GAME34.p6", "GAME"},
+           {"guard_dot_path", "GAME07.p6", "./GAME07.p6", "GAMEX"},
+           {"guard_other_folder", "d/X12.p6", "d/X12.p6", "d/X"}})
+    cases.push_back(fails(g.name, gameat(g.image), {g.dskfile, g.prefix},
+                          refused(g.image)));
+  // The image linked under a split file name, hard or symbolic.
+  struct Link {
+    std::string name;
+    bool hard;
+    std::string split;
+  };
+  for (const Link &l :
+       std::vector<Link>{{"guard_hard_link", true, "GAME12.p6"},
+                         {"guard_symbolic_link", false, "GAME20.p6"}})
+    cases.push_back(fails(
+        l.name,
+        [l](const Folder &f) {
+          withgame(f);
+          if (l.hard)
+            f.hardlink("GAME.DSK", l.split);
+          else
+            f.symlink("GAME.DSK", l.split);
+        },
+        {"GAME.DSK", "GAME"}, refused(l.split)));
+  std::vector<Case> linked = {
+      fails(
+          "guard_image_is_symbolic_link",
+          [](const Folder &f) {
+            f.put("GAME03.p6", game);
+            f.symlink("GAME03.p6", "LINK.DSK");
+          },
+          {"LINK.DSK", "GAME"}, refused("GAME03.p6")),
+      succeeds(
+          "dangling_link_written_through",
+          [](const Folder &f) {
+            withgame(f);
+            f.dir("out");
+            f.symlink("out/T.bin", "GAME09.p6");
+          },
+          {"GAME.DSK", "GAME"},
+          merged(tracks(game, "GAME"),
+                 {{"GAME09.p6", "link:out/T.bin"},
+                  {"out/T.bin", tracks(game, "GAME", 9, 10)["GAME09.p6"]}})),
       // Windows and WASI cut the prefix to whole characters, so the name the
       // image has is one of the split file names there.
-      {"guard_japanese_name",
-       gameat(ge + "07.p6"),
-       {ge + "07.p6", geemu},
-       characternames() ? 1 : 0,
-       characternames() ? refused(ge + "07.p6") : "",
-       characternames() ? Tree{} : tracks(game, ge + "\xE3")},
-      {"guard_hard_link_japanese_name",
-       [](const Folder &f) {
-         f.put(ge + ".dsk", game);
-         f.hardlink(ge + ".dsk", ge + "x30.p6");
-       },
-       {ge + ".dsk", ge + "x"},
-       1,
-       refused(ge + "x30.p6"),
-       {}},
+      characternames()
+          ? fails("guard_japanese_name", gameat(ge + "07.p6"),
+                  {ge + "07.p6", geemu}, refused(ge + "07.p6"))
+          : succeeds("guard_japanese_name", gameat(ge + "07.p6"),
+                     {ge + "07.p6", geemu}, tracks(game, ge + "\xE3")),
+      fails(
+          "guard_hard_link_japanese_name",
+          [](const Folder &f) {
+            f.put(ge + ".dsk", game);
+            f.hardlink(ge + ".dsk", ge + "x30.p6");
+          },
+          {ge + ".dsk", ge + "x"}, refused(ge + "x30.p6")),
       // Equal inode numbers on two file systems are two files.
-      {"same_inode_other_file_system",
-       [](const Folder &f) {
-         TMPFS_OR_SKIP(f, "a", "size=1m");
-         TMPFS_OR_SKIP(f, "b", "size=1m");
-         f.put("a/GAME.DSK", game);
-         f.put("b/G05.p6", "old");
-         struct stat image, split;
-         ASSERT_EQ(stat((f.work() / "a/GAME.DSK").c_str(), &image), 0);
-         ASSERT_EQ(stat((f.work() / "b/G05.p6").c_str(), &split), 0);
-         ASSERT_EQ(image.st_ino, split.st_ino) << "fresh tmpfs mounts number "
-                                                  "their first files alike";
-       },
-       {"a/GAME.DSK", "b/G"},
-       0,
-       "",
-       merged(tracks(game, "b/G"), {{"a", "dir"}, {"b", "dir"}}),
-       "",
-       {},
-       "",
-       "Wine gives every file on its drive the same volume serial number"},
+      succeeds(
+          "same_inode_other_file_system",
+          [](const Folder &f) {
+            TMPFS_OR_SKIP(f, "a", "size=1m");
+            TMPFS_OR_SKIP(f, "b", "size=1m");
+            f.put("a/GAME.DSK", game);
+            f.put("b/G05.p6", "old");
+            struct stat image, split;
+            ASSERT_EQ(stat((f.work() / "a/GAME.DSK").c_str(), &image), 0);
+            ASSERT_EQ(stat((f.work() / "b/G05.p6").c_str(), &split), 0);
+            ASSERT_EQ(image.st_ino, split.st_ino)
+                << "fresh tmpfs mounts number "
+                   "their first files alike";
+          },
+          {"a/GAME.DSK", "b/G"},
+          merged(tracks(game, "b/G"), {{"a", "dir"}, {"b", "dir"}}))
+          .notonwindows(
+              "Wine gives every file on its drive the same volume serial "
+              "number"),
   };
+  cases.insert(cases.end(), linked.begin(), linked.end());
+  return cases;
 }
 
 // What only DOS has: its command-line quoting, backslashes, drive letters
 // and names in any case.
 std::vector<Case> doscases() {
   return {
-      {"dos_quotes_dropped",
-       withgame,
-       {"\"GAME.DSK\"", "G\"AM\"E"},
-       0,
-       "",
-       tracks(game, "GAME")},
+      succeeds("dos_quotes_dropped", withgame, {"\"GAME.DSK\"", "G\"AM\"E"},
+               tracks(game, "GAME")),
       // The tail as typed, with runs of blanks between the words.
-      {"dos_blanks_between_arguments",
-       withgame,
-       {"GAME.DSK  \t  \"G\""},
-       0,
-       "",
-       tracks(game, "G")},
+      succeeds("dos_blanks_between_arguments", withgame,
+               {"GAME.DSK  \t  \"G\""}, tracks(game, "G")),
       // As many words as the 126-byte tail can hold.
-      {"dos_most_arguments", [](const Folder &f) { f.put("A", game); },
-       [] {
-         std::vector<std::string> args = {"A", "G"};
-         args.resize(63, "a");
-         return args;
-       }(),
-       0, "", tracks(game, "G")},
+      succeeds(
+          "dos_most_arguments", gameat("A"),
+          [] {
+            Args args = {"A", "G"};
+            args.resize(63, "a");
+            return args;
+          }(),
+          tracks(game, "G")),
       // A code page's byte, A0h here, is no part of a UTF-8 character.
-      {"dos_prefix_code_page_byte",
-       withgame,
-       {"GAME.DSK", "ABCD\xA0"},
-       0,
-       "",
-       tracks(game, "ABCD")},
-      {"dos_quoted_blank",
-       {},
-       {"\"NO FILE.DSK\"", "G"},
-       1,
-       "trakcut: Can't open dskfile 'NO FILE.DSK'\n",
-       {}},
+      succeeds("dos_prefix_code_page_byte", withgame, {"GAME.DSK", "ABCD\xA0"},
+               tracks(game, "ABCD")),
+      fails("dos_quoted_blank", {}, {"\"NO FILE.DSK\"", "G"},
+            cantopen("NO FILE.DSK")),
       // One word here, two in the command tail: a tab separates too.
-      {"dos_tab_separates",
-       withgame,
-       {"GAME.DSK\t\"G\""},
-       0,
-       "",
-       tracks(game, "G")},
-      {"dos_quoted_empty_prefix",
-       withgame,
-       {"GAME.DSK", "\"\""},
-       0,
-       "",
-       tracks(game, "")},
-      {"dos_backslash_paths",
-       [](const Folder &f) {
-         f.dir("IN");
-         f.put("IN/GAME.DSK", game);
-         f.dir("D");
-       },
-       {"IN\\GAME.DSK", "D\\G"},
-       0,
-       "",
-       tracks(game, "D/G")},
-      {"dos_backslash_missing_folder",
-       withgame,
-       {"GAME.DSK", "NO\\G"},
-       1,
-       "trakcut: Can't open spltfile 'NO\\G00.p6'\n",
-       {}},
-      {"dos_guard_drive_and_full_path",
-       gameat("G03.P6"),
-       {"C:\\G03.P6", "G"},
-       1,
-       refused("G03.p6"),
-       {}},
-      {"dos_guard_lower_case_name",
-       gameat("G03.P6"),
-       {"g03.p6", "G"},
-       1,
-       refused("G03.p6"),
-       {}},
-      {"dos_guard_dot_dot",
-       [](const Folder &f) {
-         f.dir("SUB");
-         f.put("G03.P6", game);
-       },
-       {"SUB\\..\\G03.P6", "G"},
-       1,
-       refused("G03.p6"),
-       {}},
-      {"dos_lower_case_prefix_upper_case_files",
-       [](const Folder &f) {
-         withgame(f);
-         f.put("GAME00.P6", Bytes(10000, 'S'));
-         f.put("GAME20.P6", Bytes(10, 'S'));
-       },
-       {"game.dsk", "game"},
-       0,
-       "",
-       tracks(game, "GAME")},
+      succeeds("dos_tab_separates", withgame, {"GAME.DSK\t\"G\""},
+               tracks(game, "G")),
+      succeeds("dos_quoted_empty_prefix", withgame, {"GAME.DSK", "\"\""},
+               tracks(game, "")),
+      succeeds(
+          "dos_backslash_paths",
+          [](const Folder &f) {
+            f.dir("IN");
+            f.put("IN/GAME.DSK", game);
+            f.dir("D");
+          },
+          {"IN\\GAME.DSK", "D\\G"}, tracks(game, "D/G")),
+      fails("dos_backslash_missing_folder", withgame, {"GAME.DSK", "NO\\G"},
+            cantcreate("NO\\G00.p6")),
+      fails("dos_guard_drive_and_full_path", gameat("G03.P6"),
+            {"C:\\G03.P6", "G"}, refused("G03.p6")),
+      fails("dos_guard_lower_case_name", gameat("G03.P6"), {"g03.p6", "G"},
+            refused("G03.p6")),
+      fails(
+          "dos_guard_dot_dot",
+          [](const Folder &f) {
+            f.dir("SUB");
+            f.put("G03.P6", game);
+          },
+          {"SUB\\..\\G03.P6", "G"}, refused("G03.p6")),
+      succeeds(
+          "dos_lower_case_prefix_upper_case_files",
+          [](const Folder &f) {
+            withgame(f);
+            f.put("GAME00.P6", Bytes(10000, 'S'));
+            f.put("GAME20.P6", Bytes(10, 'S'));
+          },
+          {"game.dsk", "game"}, tracks(game, "GAME")),
       // A launcher may count bytes past the tail's CR: the tail ends there.
-      {"dos_tail_ends_at_carriage_return",
-       withgame,
-       {"GAME.DSK", "AB\rXYZ"},
-       0,
-       "",
-       tracks(game, "AB")},
+      succeeds("dos_tail_ends_at_carriage_return", withgame,
+               {"GAME.DSK", "AB\rXYZ"}, tracks(game, "AB")),
   };
 }
 
@@ -674,7 +589,7 @@ std::string dosobstacle(const Case &c) {
 // the one folder it is given, so no device, pipe or /proc.
 std::string wasiobstacle(const Case &c) {
   const bool outside =
-      c.posixonly == posix_devices || c.input.feed != Feed::none ||
+      c.devices || c.input.feed != Feed::none ||
       std::any_of(c.args.begin(), c.args.end(), [](const std::string &arg) {
         return arg.rfind('/', 0) == 0;
       });
@@ -683,12 +598,8 @@ std::string wasiobstacle(const Case &c) {
 
 std::vector<Case> allcases() {
   std::vector<Case> all = {
-      {"main_path",
-       withgame,
-       {"GAME.DSK", "GAME"},
-       0,
-       "",
-       tracks(game, "GAME")},
+      succeeds("main_path", withgame, {"GAME.DSK", "GAME"},
+               tracks(game, "GAME")),
   };
   for (auto group : {sizecases, namecases, arguments, splitfilecases,
                      inputcases, guardcases}) {
@@ -715,9 +626,9 @@ TEST_P(Trakcut, Run) {
   const Case &c = GetParam();
   if (c.dosonly && !dos)
     GTEST_SKIP() << "DOS's own";
-  if ((windows || dos) && !c.posixonly.empty())
+  if ((windows || dos) && !c.notwindowsordos.empty())
     GTEST_SKIP() << "not on " << (dos ? "DOS" : "Windows") << ": "
-                 << c.posixonly;
+                 << c.notwindowsordos;
   if (dos && !c.notdos.empty())
     GTEST_SKIP() << "not on DOS: " << c.notdos;
   if (windows && !c.notwindows.empty())
@@ -738,8 +649,8 @@ TEST_P(Trakcut, Run) {
 
   const Result result = run(folder, c.args, c.input);
 
-  ASSERT_FALSE(result.hung)
-      << "hung: killed after " << timelimit.count() << " s";
+  ASSERT_FALSE(result.hung) << "hung: killed after " << timelimit.count()
+                            << " s without using the processor";
   EXPECT_EQ(result.status, c.status);
   EXPECT_EQ(result.err, c.input.errterminal ? c.err : lines(c.err));
   EXPECT_EQ(result.out, "");

@@ -341,7 +341,8 @@ struct Input {
   int seconds = 0;           // the time limit, where not the usual one
 };
 
-// How long a run may take before it counts as hung and is killed.
+// How long a run may go without using the processor before it counts as
+// hung and is killed (see waitfor).
 constexpr auto timelimit = std::chrono::seconds(10);
 
 using Clock = std::chrono::steady_clock;
@@ -419,6 +420,215 @@ inline std::string shown(int control) {
   return std::regex_replace(text, controls, "");
 }
 
+// The words that start the tool as nobody, where the suite runs as root
+// (root may write to any file, whatever its mode); tool is changed to run
+// from copies nobody can reach, limit to what such a run may take. False
+// where that can't be set up.
+inline bool asnobody(const Folder &folder, std::vector<std::string> &words,
+                     std::vector<std::string> &tool,
+                     std::chrono::seconds &limit) {
+  std::vector<std::string> nobody = {"setpriv", "--reuid=65534",
+                                     "--regid=65534", "--clear-groups"};
+  if (windows) {
+    // Wine takes only a prefix of the user's own: one for nobody, made by
+    // the first such run, one run at a time.
+    const fs::path home = "/tmp/trakcut-wine-nobody";
+    std::error_code ignored;
+    fs::create_directory(home, ignored);
+    if (chown(home.c_str(), 65534, 65534) != 0)
+      return false;
+    fs::permissions(home, fs::perms::owner_all);
+    nobody.insert(nobody.begin(), {"flock", "/tmp/trakcut-wine-nobody.lock"});
+    for (auto &word : tool)
+      if (word.rfind("WINEPREFIX=", 0) == 0)
+        word = "WINEPREFIX=" + (home / "prefix").string();
+      else if (word.rfind("XDG_RUNTIME_DIR=", 0) == 0)
+        word = "XDG_RUNTIME_DIR=" + home.string();
+    tool.insert(tool.begin() + 1, "HOME=" + home.string());
+    limit = std::chrono::seconds(120);
+    if (!fs::exists(home / "prefix" / "system.reg")) {
+      // Making the prefix says so on standard error: not in a case's run.
+      std::string command;
+      for (const auto &word : nobody)
+        command += "'" + word + "' ";
+      for (const auto &word : tool)
+        command += "'" + word + "' ";
+      command += ">/dev/null 2>&1";
+      if (std::system(command.c_str()) == -1)
+        return false;
+    }
+  }
+  words.insert(words.begin(), nobody.begin(), nobody.end());
+  fs::permissions(folder.root(), fs::perms::owner_all | fs::perms::group_read |
+                                     fs::perms::group_exec |
+                                     fs::perms::others_read |
+                                     fs::perms::others_exec);
+  fs::permissions(folder.work(), fs::perms::all);
+  // The build may be where nobody can reach it (under /root, say): the
+  // tool's own files, and the DOS helper beside the tool, run from here.
+  const fs::path copies = folder.root() / "tool";
+  fs::create_directory(copies);
+  for (auto &word : tool) {
+    const fs::path path = word;
+    if (path.is_absolute() && fs::is_regular_file(path) &&
+        path.string().rfind("/usr/", 0) != 0) {
+      fs::copy_file(path, copies / path.filename());
+      const fs::path helper = path.parent_path() / "RUN.COM";
+      if (fs::exists(helper) && !fs::exists(copies / "RUN.COM"))
+        fs::copy_file(helper, copies / "RUN.COM");
+      word = (copies / path.filename()).string();
+    }
+  }
+  return true;
+}
+
+// The run's standard streams: what the tool reads and where its standard
+// error goes, and this side's ends of them.
+struct Streams {
+  int in = -1;     // the tool's standard input, -1 for /dev/null
+  int feeder = -1; // the pipe's or terminal's other end, fed by this side
+  int errtty = -1; // a terminal for standard error, or -1 for a file
+  int errcontrol = -1;
+  bool ok = true;
+  void closeall() {
+    for (int *fd : {&in, &feeder, &errtty, &errcontrol})
+      if (*fd >= 0) {
+        close(*fd);
+        *fd = -1;
+      }
+  }
+};
+
+inline Streams openstreams(const Input &input, Clock::time_point deadline) {
+  Streams s;
+  if (input.feed == Feed::pipe || input.feed == Feed::fullpipe) {
+    int ends[2];
+    if (pipe(ends) != 0)
+      return Streams{-1, -1, -1, -1, false};
+    s.in = ends[0];
+    s.feeder = ends[1];
+  }
+  if (input.feed == Feed::fullpipe) {
+#ifdef F_SETPIPE_SZ
+    if (fcntl(s.feeder, F_SETPIPE_SZ, static_cast<int>(input.bytes.size())) < 0)
+      s.ok = false;
+#endif
+    feed(s.feeder, input.bytes, deadline, false);
+    close(s.feeder);
+    s.feeder = -1;
+  }
+  if (input.feed == Feed::terminal) {
+    const auto [control, path] = terminal();
+    s.in = control < 0 ? -1 : open(path.c_str(), O_RDWR | O_NOCTTY);
+    struct termios mode;
+    if (control < 0 || s.in < 0 || tcgetattr(s.in, &mode) != 0) {
+      s.ok = false;
+    } else {
+      mode.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+      tcsetattr(s.in, TCSANOW, &mode);
+    }
+    s.feeder = control;
+  }
+  if (input.errterminal) {
+    const auto [control, path] = terminal();
+    s.errcontrol = control;
+    s.errtty = control < 0 ? -1 : open(path.c_str(), O_RDWR | O_NOCTTY);
+    if (s.errtty < 0)
+      s.ok = false;
+  }
+  return s;
+}
+
+// Starts argv in its own process group, in the folder's work/ directory,
+// standard output and error to files beside it.
+inline pid_t start(const Folder &folder, std::vector<std::string> &words,
+                   const Streams &s, const Input &input) {
+  std::vector<char *> argv;
+  for (auto &word : words)
+    argv.push_back(word.data());
+  argv.push_back(nullptr);
+  const std::string outpath = (folder.root() / "stdout").string();
+  const std::string errpath = (folder.root() / "stderr").string();
+  std::fflush(nullptr);
+  const pid_t child = fork();
+  if (child == 0) {
+    setpgid(0, 0);
+    const int in = s.in >= 0 ? s.in : open("/dev/null", O_RDONLY);
+    const int out = open(outpath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int err = s.errtty >= 0 ? s.errtty
+                                  : open(errpath.c_str(),
+                                         O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (in < 0 || out < 0 || err < 0 || dup2(in, 0) < 0 || dup2(out, 1) < 0 ||
+        dup2(err, 2) < 0 || chdir(folder.work().c_str()) != 0)
+      _exit(126);
+    if (s.feeder >= 0)
+      close(s.feeder);
+    const struct rlimit limit = {input.filesizelimit, input.filesizelimit};
+    setrlimit(RLIMIT_FSIZE, &limit);
+    signal(SIGPIPE, SIG_DFL);
+    execvp(argv[0], argv.data());
+    _exit(127);
+  }
+  setpgid(child, child);
+  return child;
+}
+
+// The processor time, in clock ticks, that the processes of a group have
+// used so far.
+inline unsigned long long grouptime(pid_t group) {
+  unsigned long long ticks = 0;
+  std::error_code ignored;
+  for (const auto &entry : fs::directory_iterator("/proc", ignored)) {
+    std::ifstream in(entry.path() / "stat");
+    std::string stat;
+    if (!std::getline(in, stat))
+      continue;
+    // pid (name) state ppid pgrp session tty tpgid flags minflt cminflt
+    // majflt cmajflt utime stime ...; the name may hold blanks.
+    std::istringstream fields(stat.substr(stat.rfind(')') + 1));
+    std::string state;
+    long ppid = 0, pgrp = 0, skip = 0;
+    unsigned long long utime = 0, stime = 0;
+    fields >> state >> ppid >> pgrp;
+    for (int i = 0; i < 7; ++i)
+      fields >> skip;
+    if (fields >> utime >> stime && pgrp == group)
+      ticks += utime + stime;
+  }
+  return ticks;
+}
+
+// Waits for the child. A run counts as hung when, for a whole time limit,
+// none of its processes has used the processor: blocked, as a tool that
+// waits for input that never comes. A run that a loaded machine makes slow
+// keeps using it, and is waited for, up to hardlimit: no time limit alone
+// decides a case on a slow machine.
+constexpr int hardlimit = 30; // time limits
+inline bool waitfor(pid_t child, std::chrono::seconds limit, int &status) {
+  const auto started = Clock::now();
+  auto looked = started;
+  unsigned long long used = grouptime(child);
+  for (;;) {
+    const pid_t ended = waitpid(child, &status, WNOHANG);
+    if (ended == child)
+      return false;
+    if (ended < 0)
+      return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    const auto now = Clock::now();
+    if (now - looked < limit)
+      continue;
+    const unsigned long long nowused = grouptime(child);
+    if (nowused == used || now - started >= limit * hardlimit)
+      break;
+    used = nowused;
+    looked = now;
+  }
+  kill(-child, SIGKILL);
+  waitpid(child, &status, 0);
+  return true;
+}
+
 // One run of the tool, after the words of wrapper, in the folder's work/
 // directory.
 inline Result runonce(const Folder &folder,
@@ -428,178 +638,103 @@ inline Result runonce(const Folder &folder,
   std::vector<std::string> tool = toolcommand();
   std::chrono::seconds limit =
       input.seconds > 0 ? std::chrono::seconds(input.seconds) : timelimit;
-  if (input.unprivileged && geteuid() == 0) {
-    // Root may write to any file, whatever its mode.
-    std::vector<std::string> nobody = {"setpriv", "--reuid=65534",
-                                       "--regid=65534", "--clear-groups"};
-    if (windows) {
-      // Wine takes only a prefix of the user's own: one for nobody, made by
-      // the first such run, one run at a time.
-      const fs::path home = "/tmp/trakcut-wine-nobody";
-      std::error_code ignored;
-      fs::create_directory(home, ignored);
-      if (chown(home.c_str(), 65534, 65534) != 0)
-        return {};
-      fs::permissions(home, fs::perms::owner_all);
-      nobody.insert(nobody.begin(), {"flock", "/tmp/trakcut-wine-nobody.lock"});
-      for (auto &word : tool)
-        if (word.rfind("WINEPREFIX=", 0) == 0)
-          word = "WINEPREFIX=" + (home / "prefix").string();
-        else if (word.rfind("XDG_RUNTIME_DIR=", 0) == 0)
-          word = "XDG_RUNTIME_DIR=" + home.string();
-      tool.insert(tool.begin() + 1, "HOME=" + home.string());
-      limit = std::chrono::seconds(120);
-      if (!fs::exists(home / "prefix" / "system.reg")) {
-        // Making the prefix says so on standard error: not in a case's run.
-        std::string command;
-        for (const auto &word : nobody)
-          command += "'" + word + "' ";
-        for (const auto &word : tool)
-          command += "'" + word + "' ";
-        command += ">/dev/null 2>&1";
-        if (std::system(command.c_str()) == -1)
-          return {};
-      }
-    }
-    words.insert(words.begin(), nobody.begin(), nobody.end());
-    fs::permissions(folder.root(),
-                    fs::perms::owner_all | fs::perms::group_read |
-                        fs::perms::group_exec | fs::perms::others_read |
-                        fs::perms::others_exec);
-    fs::permissions(folder.work(), fs::perms::all);
-    // The build may be where nobody can reach it (under /root, say): the
-    // tool's own files, and the DOS helper beside the tool, run from here.
-    const fs::path copies = folder.root() / "tool";
-    fs::create_directory(copies);
-    for (auto &word : tool) {
-      const fs::path path = word;
-      if (path.is_absolute() && fs::is_regular_file(path) &&
-          path.string().rfind("/usr/", 0) != 0) {
-        fs::copy_file(path, copies / path.filename());
-        const fs::path helper = path.parent_path() / "RUN.COM";
-        if (fs::exists(helper) && !fs::exists(copies / "RUN.COM"))
-          fs::copy_file(helper, copies / "RUN.COM");
-        word = (copies / path.filename()).string();
-      }
-    }
-  }
+  if (input.unprivileged && geteuid() == 0 &&
+      !asnobody(folder, words, tool, limit))
+    return {};
   words.insert(words.end(), tool.begin(), tool.end());
   words.insert(words.end(), args.begin(), args.end());
-  std::vector<char *> argv;
-  for (auto &word : words)
-    argv.push_back(word.data());
-  argv.push_back(nullptr);
-  const std::string outpath = (folder.root() / "stdout").string();
-  const std::string errpath = (folder.root() / "stderr").string();
-  const auto deadline = Clock::now() + limit;
+  // Bytes are fed while the tool takes them, for as long as it may run.
+  const auto deadline = Clock::now() + limit * hardlimit;
 
   // A tool that stops reading early must not end this process.
   signal(SIGPIPE, SIG_IGN);
-  int feedpipe[2] = {-1, -1};
-  const bool piped = input.feed == Feed::pipe || input.feed == Feed::fullpipe;
-  if (piped && pipe(feedpipe) != 0)
+  Streams streams = openstreams(input, deadline);
+  if (!streams.ok) {
+    streams.closeall();
     return {};
-  if (input.feed == Feed::fullpipe) {
-#ifdef F_SETPIPE_SZ
-    if (fcntl(feedpipe[1], F_SETPIPE_SZ, static_cast<int>(input.bytes.size())) <
-        0)
-      return {};
-#endif
-    feed(feedpipe[1], input.bytes, deadline, false);
-    close(feedpipe[1]);
-    feedpipe[1] = -1;
   }
-  int tty = -1;
-  if (input.feed == Feed::terminal) {
-    const auto [control, path] = terminal();
-    tty = open(path.c_str(), O_RDWR | O_NOCTTY);
-    struct termios mode;
-    if (control < 0 || tty < 0 || tcgetattr(tty, &mode) != 0)
-      return {};
-    mode.c_lflag &= ~static_cast<tcflag_t>(ECHO);
-    tcsetattr(tty, TCSANOW, &mode);
-    feedpipe[1] = control;
+  const pid_t child = start(folder, words, streams, input);
+  if (input.feed == Feed::pipe || input.feed == Feed::fullpipe) {
+    close(streams.in);
+    streams.in = -1;
   }
-  int errcontrol = -1, errtty = -1;
-  if (input.errterminal) {
-    const auto [control, path] = terminal();
-    errcontrol = control;
-    errtty = control < 0 ? -1 : open(path.c_str(), O_RDWR | O_NOCTTY);
-    if (errtty < 0)
-      return {};
-  }
-  std::fflush(nullptr);
-  const pid_t child = fork();
-  if (child == 0) {
-    setpgid(0, 0);
-    const int in = piped                          ? feedpipe[0]
-                   : input.feed == Feed::terminal ? tty
-                                                  : open("/dev/null", O_RDONLY);
-    const int out = open(outpath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    const int err =
-        errtty >= 0 ? errtty
-                    : open(errpath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (in < 0 || out < 0 || err < 0 || dup2(in, 0) < 0 || dup2(out, 1) < 0 ||
-        dup2(err, 2) < 0 || chdir(folder.work().c_str()) != 0)
-      _exit(126);
-    if (feedpipe[1] >= 0)
-      close(feedpipe[1]);
-    const struct rlimit limit = {input.filesizelimit, input.filesizelimit};
-    setrlimit(RLIMIT_FSIZE, &limit);
-    signal(SIGPIPE, SIG_DFL);
-    execvp(argv[0], argv.data());
-    _exit(127);
-  }
-  setpgid(child, child);
-  if (piped)
-    close(feedpipe[0]);
   if (input.feed == Feed::pipe) {
-    feed(feedpipe[1], input.bytes, deadline);
-    if (!input.keepopen)
-      close(feedpipe[1]);
+    feed(streams.feeder, input.bytes, deadline);
+    if (!input.keepopen) {
+      close(streams.feeder);
+      streams.feeder = -1;
+    }
   } else if (input.feed == Feed::terminal) {
     const ssize_t typed =
-        write(feedpipe[1], input.bytes.data(), input.bytes.size());
+        write(streams.feeder, input.bytes.data(), input.bytes.size());
     (void)typed;
   }
-  int status = 0;
   Result result;
-  pid_t ended = 0;
-  while (child > 0 && (ended = waitpid(child, &status, WNOHANG)) == 0 &&
-         timeleft(deadline))
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  if (child > 0 && ended == 0) {
-    result.hung = true;
-    kill(-child, SIGKILL);
-    waitpid(child, &status, 0);
-  } else if (ended == child && WIFEXITED(status)) {
-    result.status = WEXITSTATUS(status);
+  int status = 0;
+  if (child > 0) {
+    result.hung = waitfor(child, limit, status);
+    if (!result.hung && WIFEXITED(status))
+      result.status = WEXITSTATUS(status);
   }
-  if (feedpipe[1] >= 0 && (input.keepopen || input.feed == Feed::terminal))
-    close(feedpipe[1]);
-  if (tty >= 0)
-    close(tty);
-  result.out = readfile(outpath);
-  result.err = errtty >= 0 ? shown(errcontrol) : readfile(errpath);
-  if (errtty >= 0) {
-    close(errtty);
-    close(errcontrol);
-  }
+  result.out = readfile(folder.root() / "stdout");
+  result.err = streams.errtty >= 0 ? shown(streams.errcontrol)
+                                   : readfile(folder.root() / "stderr");
+  streams.closeall();
   return result;
 }
 
+// Wine's quirks, in one place (with the prefix for nobody in asnobody and
+// the server hidden from a mount namespace in Folder).
+//
+// Its server quits 3 s after its last client, and the next run starts
+// another, and Wine's desktop process with it: seconds on a loaded machine,
+// and a race between a server that goes and a client that comes. One
+// server that stays a minute after the last run serves the whole suite.
+inline void keepwineserver() {
+  static bool started = false;
+  if (!windows || started)
+    return;
+  started = true;
+  std::string command = "env";
+  for (const auto &word : toolcommand()) {
+    if (word.find('=') != std::string::npos) {
+      command += " '" + word + "'";
+    } else if (fs::path(word).filename().string().rfind("wine", 0) == 0) {
+      command +=
+          " '" + (fs::path(word).parent_path() / "wineserver").string() + "'";
+      break;
+    }
+  }
+  command += " -p60 >/dev/null 2>&1";
+  if (std::system(command.c_str()) == -1)
+    return; // a server of Wine's own making serves then
+}
+
+// Whether Wine, not the tool, failed a run before the tool started: now and
+// then it ends a run at once with status 1, no word and nothing done, when
+// its server drops the new client (the tool itself never ends without a
+// word).
+inline bool winedropped(const Result &result, bool untouched) {
+  return windows && result.status == 1 && result.err.empty() &&
+         result.out.empty() && untouched;
+}
+
+// Whether Wine's server dropped the tool in the middle of a run.
+inline bool wineclienterror(const Result &result) {
+  return windows && result.err.find("wine client error") != std::string::npos;
+}
+
 // Runs the tool, after the words of wrapper, in the folder's work/ directory.
-// Wine now and then ends a run at once with status 1, no word and nothing
-// done, when its server drops the new client (the tool itself never ends
-// without a word): such a run is made again, twice at most.
+// A run that Wine failed before the tool could start is made again, twice
+// at most.
 inline Result run(const Folder &folder, const std::vector<std::string> &args,
                   const Input &input = {},
                   const std::vector<std::string> &wrapper = {}) {
+  keepwineserver();
   const Tree before = windows ? snapshot(folder.work()) : Tree{};
   Result result = runonce(folder, args, input, wrapper);
   for (int tries = 1;
-       windows && tries < 3 && result.status == 1 && result.err.empty() &&
-       result.out.empty() && snapshot(folder.work()) == before;
+       tries < 3 && winedropped(result, snapshot(folder.work()) == before);
        ++tries)
     result = runonce(folder, args, input, wrapper);
   return result;

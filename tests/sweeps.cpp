@@ -208,8 +208,8 @@ struct Sweep {
   // Where a split name may never be written (the image, a device): a
   // pattern of the message that refuses it, "" for none.
   std::string refusal = {};
-  bool posix = true; // false where the split names are ordinary on POSIX
-  int part = 0;      // which of the sweep's parts this is
+  bool onposix = true; // false where the split names are ordinary on POSIX
+  int part = 0;        // which of the sweep's parts this is
 };
 
 // A sweep's runs are dealt out to this many tests, which ctest runs side by
@@ -286,9 +286,9 @@ struct Injection {
       wrapper;
 };
 
-// Runs the tool once for each call and fault and judges every run by the
-// rules; a fault that the tool's layers retry must end in success.
-// Judges one run of a sweep, in which call suffered error.
+// Judges one run of a sweep, in which call suffered error: by the rules,
+// by the message the call must give, and, for a fault the tool's layers
+// retry, by success.
 void judge(const Sweep &sweep, const Call &call, const std::string &error,
            const Result &r, const Tree &before, const Tree &after,
            const std::string &prefix, int &loader) {
@@ -374,9 +374,8 @@ void sweepcalls(const Sweep &sweep, const Injection &injection) {
   int loader = 0;
   if (!dos) {
     for (const auto &[call, error] : jobs) {
-      // Wine's server now and then drops a client in the middle of a run
-      // ("wine client error"): the emulator failing, not the tool. Such a
-      // run is made again in a fresh folder.
+      // A run whose Wine client was dropped in the middle is made again,
+      // in a fresh folder.
       for (int tries = 1;; ++tries) {
         Folder folder;
         if (sweep.setup)
@@ -385,9 +384,7 @@ void sweepcalls(const Sweep &sweep, const Injection &injection) {
         const Result r =
             run(folder, args, sweep.input, injection.wrapper(call, error));
         const Tree after = snapshot(folder.work());
-        const bool emulatorfailed =
-            windows && r.err.find("wine client error") != std::string::npos;
-        if (emulatorfailed && tries < 3)
+        if (wineclienterror(r) && tries < 3)
           continue;
         judge(sweep, call, error, r, before, after, prefix, loader);
         break;
@@ -441,7 +438,7 @@ protected:
         (locale == nullptr || locale != target.sweeplocale))
       GTEST_SKIP() << "the sweep's names are ASCII: it runs under "
                    << target.sweeplocale << " alone";
-    if (!windows && !dos && !GetParam().posix)
+    if (!windows && !dos && !GetParam().onposix)
       GTEST_SKIP() << "these split names are ordinary files on POSIX systems";
   }
 };
@@ -623,41 +620,44 @@ std::vector<Sweep> sweeps() {
     for (int n = 10; n < 20; ++n)
       f.put(splitname("GAME", n), Bytes(n < 15 ? 5000 : 100, 'S'));
   };
-  const std::vector<Sweep> whole = {
-      {"image_file", leftovers, "GAME.DSK", game, {}},
-      {"piped_image", {}, "/dev/stdin", game, {Feed::fullpipe, game}},
-      {"hard_link_to_image",
-       [](const Folder &f) {
-         withgame(f);
-         f.hardlink("GAME.DSK", "GAME05.p6");
-       },
-       "GAME.DSK",
-       game,
-       {},
-       false,
-       "GAME",
-       "trakcut: Can't overwrite dskfile with spltfile 'GAME05\\.p6'\n"},
-      // The image is split file 3, named another way.
-      {"image_is_split_name",
-       [](const Folder &f) { f.put("G03.p6", game); },
-       dos ? ".\\G03.P6" : "./G03.p6",
-       game,
-       {},
-       true,
-       "G",
-       "trakcut: Can't overwrite dskfile with spltfile 'G03\\.p6'\n"},
-      // NUL.00.p6 and the rest are the NUL device on Windows and DOS: where
-      // one name looks absent, the next is refused.
-      {"split_name_is_device",
-       withgame,
-       "GAME.DSK",
-       game,
-       {},
-       true,
-       "NUL.",
-       "trakcut: Can't open spltfile 'NUL\\.[0-3][0-9]\\.p6'\n",
-       false},
+  // row(NAME, SETUP, DSKFILE): the image is game, the prefix GAME.
+  auto row = [](std::string name, std::function<void(const Folder &)> setup,
+                std::string dskfile) {
+    Sweep s;
+    s.name = std::move(name);
+    s.setup = std::move(setup);
+    s.dskfile = std::move(dskfile);
+    s.image = game;
+    return s;
   };
+  Sweep piped = row("piped_image", {}, "/dev/stdin");
+  piped.input.feed = Feed::fullpipe;
+  piped.input.bytes = game;
+  Sweep hardlink = row(
+      "hard_link_to_image",
+      [](const Folder &f) {
+        withgame(f);
+        f.hardlink("GAME.DSK", "GAME05.p6");
+      },
+      "GAME.DSK");
+  hardlink.dosready = false;
+  hardlink.refusal =
+      "trakcut: Can't overwrite dskfile with spltfile 'GAME05\\.p6'\n";
+  // The image is split file 3, named another way.
+  Sweep splitnamed = row(
+      "image_is_split_name", [](const Folder &f) { f.put("G03.p6", game); },
+      dos ? ".\\G03.P6" : "./G03.p6");
+  splitnamed.prefix = "G";
+  splitnamed.refusal =
+      "trakcut: Can't overwrite dskfile with spltfile 'G03\\.p6'\n";
+  // NUL.00.p6 and the rest are the NUL device on Windows and DOS: where
+  // one name looks absent, the next is refused.
+  Sweep device = row("split_name_is_device", withgame, "GAME.DSK");
+  device.prefix = "NUL.";
+  device.refusal = "trakcut: Can't open spltfile 'NUL\\.[0-3][0-9]\\.p6'\n";
+  device.onposix = false;
+  const std::vector<Sweep> whole = {row("image_file", leftovers, "GAME.DSK"),
+                                    piped, hardlink, splitnamed, device};
   std::vector<Sweep> dealt;
   for (const Sweep &sweep : whole)
     for (int part = 0; part < parts; ++part) {
