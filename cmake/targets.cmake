@@ -156,7 +156,7 @@ function(target name)
   if(row_PLATFORM STREQUAL "dos")
     dostests(${name} "${words}" ${folder})
   elseif(row_PLATFORM STREQUAL "wasi")
-    pagetests(${folder}/site/trakcut.html)
+    pagetests(${folder})
   endif()
 endfunction()
 
