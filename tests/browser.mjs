@@ -173,6 +173,18 @@ const browser = await puppeteer.launch({
 });
 
 
+// How many saves the browser began: Chromium saves a name again over the
+// file it saved before, so there its own count of saves is asked.
+let begun = 0;
+if (which === 'chromium') {
+  const session = await browser.target().createCDPSession();
+  await session.send('Browser.setDownloadBehavior', { behavior: 'allow', downloadPath: downloads, eventsEnabled: true });
+  session.on('Browser.downloadWillBegin', () => {
+    begun += 1;
+  });
+}
+const saves = async (since) => (which === 'chromium' ? begun - since : (await fs.readdir(downloads)).length);
+
 // A page at url, with every request after the page itself (but for the
 // data: and blob: URLs it makes itself) counted, every
 // console line kept and every refusal of its Content-Security-Policy noted.
@@ -316,12 +328,13 @@ async function cutcase(url, c) {
   if (c.prefix !== undefined) await fill(tab, await control(tab, 'Prefix', 'textbox'), c.prefix);
   const prefix = await tab.$eval('#prefix', (e) => e.value);
   if (c.names !== undefined) check((await text(tab, '#names')) === c.names, `${what}: the names line says ${JSON.stringify(await text(tab, '#names'))}`);
-  // What a browser can't read once it was chosen: a file gone, cut short or
-  // written again.
+  // What a browser can't read once it was chosen: a file gone, cut short,
+  // written again (of another size, or of the same size, which Firefox
+  // reads without a word).
   if (c.after === 'delete') await fs.rm(path);
   if (c.after === 'truncate') await fs.truncate(path, 0);
-  if (c.after === 'rewrite') {
-    await fs.writeFile(path, image(1000, 9));
+  if (c.after === 'rewrite' || c.after === 'redump') {
+    await fs.writeFile(path, c.after === 'rewrite' ? image(1000, 9) : image(imagebytes, 9));
     const later = new Date(Date.now() + 60000);
     await fs.utimes(path, later, later);
   }
@@ -350,25 +363,30 @@ async function cutcase(url, c) {
   if (path !== null) await fs.rm(path, { force: true });
 }
 
-// What Debian's unzip makes of a saved zip: the names as UTF-8 and the
-// files of mode 0644.
+// What Debian's unzip (and bsdtar, where it is installed) makes of a saved
+// zip: the names as UTF-8 and the files of mode 0644.
 async function unzipped(zip, name, what) {
-  const unzip = onpath(['unzip']);
-  const zipinfo = onpath(['zipinfo']);
-  if (unzip === null || zipinfo === null) {
-    console.log(`${what}: unzip's listing skipped: install unzip`);
-    return;
-  }
   const file = join(work, 'unzip.zip');
   await fs.writeFile(file, zip);
   const env = { ...process.env, LC_ALL: 'C.UTF-8' };
-  const listing = spawnSync(unzip, ['-l', file], { env }).stdout.toString();
-  check(listing.includes(` ${name}\n`), `${what}: unzip -l shows ${name}`);
-  const modes = spawnSync(zipinfo, [file], { env })
-    .stdout.toString()
-    .split('\n')
-    .filter((line) => /\.p6$/.test(line));
-  check(modes.length === trackcount && modes.every((line) => line.startsWith('-rw-r--r--')), `${what}: zipinfo shows ${modes.length} files of mode -rw-r--r--`);
+  for (const [tool, names, modes, pkg] of [
+    ['unzip', ['-l'], 'zipinfo', 'unzip'],
+    ['bsdtar', ['-tf'], 'bsdtar', 'libarchive-tools'],
+  ]) {
+    const lister = onpath([tool]);
+    const moder = onpath([modes]);
+    if (lister === null || moder === null) {
+      console.log(`${what}: ${tool}'s listing skipped: install ${pkg}`);
+      continue;
+    }
+    const listing = spawnSync(lister, [...names, file], { env }).stdout.toString();
+    check(new RegExp(`(^| )${name}\n`, 'm').test(listing), `${what}: ${tool} ${names.join(' ')} shows ${name}`);
+    const lines = spawnSync(moder, modes === 'bsdtar' ? ['-tvf', file] : [file], { env })
+      .stdout.toString()
+      .split('\n')
+      .filter((line) => /\.p6$/.test(line));
+    check(lines.length === trackcount && lines.every((line) => line.startsWith('-rw-r--r--')), `${what}: ${modes} shows ${lines.length} files of mode -rw-r--r--`);
+  }
 }
 
 const game = image(imagebytes, 1);
@@ -397,6 +415,7 @@ const cases = [
   { name: 'deleted_after_choice', file: 'GONE.DSK', bytes: game, after: 'delete', message: "trakcut: Can't read dskfile 'GONE.DSK'", plain: /Choose it again\.$/ },
   { name: 'truncated_after_choice', file: 'CUT.DSK', bytes: game, after: 'truncate', message: "trakcut: Can't read dskfile 'CUT.DSK'", plain: /Choose it again\.$/ },
   { name: 'rewritten_after_choice', file: 'NEW.DSK', bytes: game, after: 'rewrite', message: "trakcut: Can't read dskfile 'NEW.DSK'", plain: /Choose it again\.$/ },
+  { name: 'written_again_after_choice', file: 'DUMP.DSK', bytes: game, after: 'redump', message: "trakcut: Can't read dskfile 'DUMP.DSK'", plain: /Choose it again\.$/ },
   { name: 'no_webassembly', file: 'GAME.DSK', bytes: game, before: () => delete globalThis.WebAssembly, message: 'trakcut: WebAssembly is not defined', plain: /WebAssembly turned off/ },
 ];
 
@@ -460,11 +479,30 @@ async function images(list) {
   const { tab } = await open(fileurl);
   await pick(tab, 'Disk image', [full]);
   const button = await control(tab, 'Cut into tracks', 'button');
+  let since = begun;
   await button.click({ count: 2 });
   await savedonly('GAME-tracks.zip', `${what}, double click`);
   await pause(1000);
-  const all = await fs.readdir(downloads);
-  check(all.length === 1, `${what}: a double click saves one zip (${all.join(', ')})`);
+  check((await saves(since)) === 1, `${what}: a double click saves one zip (${await saves(since)} saved)`);
+  // A slow double click: the first cut is over by the second click, which
+  // (its detail 2) starts nothing. Firefox's driver gives no click count,
+  // so there the second click is the event itself.
+  await emptydownloads();
+  await button.scrollIntoView();
+  const box = await button.boundingBox();
+  await tab.mouse.move(box.x + box.width / 2, box.y + box.height / 2);
+  since = begun;
+  await tab.mouse.down({ clickCount: 1 });
+  await tab.mouse.up({ clickCount: 1 });
+  await savedonly('GAME-tracks.zip', `${what}, slow double click`);
+  if (which === 'chromium') {
+    await tab.mouse.down({ clickCount: 2 });
+    await tab.mouse.up({ clickCount: 2 });
+  } else {
+    await button.evaluate((b) => b.dispatchEvent(new MouseEvent('click', { bubbles: true, cancelable: true, detail: 2 })));
+  }
+  await pause(1000);
+  check((await saves(since)) === 1, `${what}: a slow double click saves one zip (${await saves(since)} saved)`);
   await emptydownloads();
   // Clicked, then at once the prefix edited: the zip has the prefix of the
   // click, and the button was off in between.

@@ -84,8 +84,8 @@ function safename(name) {
   return safe;
 }
 
-// An image as chosen: the file it is read from (an entry of a chosen zip
-// is read from the zip), and the size noted when it was chosen.
+// The files as chosen, each with the size noted when it was chosen, and
+// the images read from them (a zip gives the files inside).
 const chosen = { files: [], images: [], generation: 0 };
 
 // What the tool would make of an image of size bytes, in plain words.
@@ -137,12 +137,24 @@ async function readfile(file, size, whole) {
 // null where they could not be read; a zip gives its files.
 async function imagesof(files) {
   // All read at once: one after another, the waits add up.
-  const read = await Promise.all(files.map(({ file, size }) => imagesoffile(file, size)));
+  const read = await Promise.all(files.map(imagesoffile));
   return read.flat();
 }
 
-async function imagesoffile(file, size) {
-  const first = await readfile(file, size, false);
+function samebytes(a, b) {
+  if (a.length !== b.length) return false;
+  for (let i = 0; i < a.length; ++i) if (a[i] !== b[i]) return false;
+  return true;
+}
+
+// The images of one chosen file. Its first bytes are kept from the first
+// read, so that a file written again since (some browsers read the new
+// bytes without a word) is refused too.
+async function imagesoffile(chosenfile) {
+  const { file, size } = chosenfile;
+  let first = await readfile(file, size, false);
+  if (first !== null && chosenfile.seen !== undefined && !samebytes(first, chosenfile.seen)) first = null;
+  chosenfile.seen ??= first;
   if (first === null || !iszip(file.name, first)) return [{ name: file.name, size, bytes: first }];
   const all = await readfile(file, size, true);
   if (all === null) return [{ name: file.name, size, bytes: null }];
@@ -282,6 +294,8 @@ function clearcut() {
 function shownames() {
   const several = chosen.images.length > 1;
   prefixinput.disabled = several;
+  // Names in the face of names; a sentence in the text's.
+  names.classList.toggle('names', !several);
   if (several) {
     names.textContent = 'With several images the prefix does not apply: each image gets its own, from its name, and its tracks go in a folder of that name.';
   } else if (chosen.files.length === 0 && prefixinput.value === '') {
