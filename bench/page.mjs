@@ -1,16 +1,17 @@
-// The page's figure for bench/run: the median time, over ROUNDS cuts in
+// The page's figures for bench/run: the median time, over ROUNDS cuts in
 // headless Chromium, from the click on "Cut into tracks" to the zip being
-// ready, for a 143,360-byte image.
+// ready, for a 143,360-byte image; or, given BATCH, for that many copies of
+// it chosen at once and cut into one zip.
 //
-//   node page.mjs PAGE.html WEBDIR IMAGE ROUNDS
+//   node page.mjs PAGE.html WEBDIR IMAGE ROUNDS [BATCH]
 import { accessSync, constants } from 'node:fs';
-import { mkdtemp } from 'node:fs/promises';
+import { copyFile, mkdtemp, rm } from 'node:fs/promises';
 import { createRequire } from 'node:module';
 import { tmpdir } from 'node:os';
 import { delimiter, join, resolve } from 'node:path';
 import { pathToFileURL } from 'node:url';
 
-const [page, webdir, image, rounds] = process.argv.slice(2);
+const [page, webdir, image, rounds, batch] = process.argv.slice(2);
 const need = createRequire(resolve(webdir, 'package.json'));
 const puppeteer = (await import(pathToFileURL(need.resolve('puppeteer-core')))).default;
 
@@ -35,7 +36,14 @@ const browser = await puppeteer.launch({
 });
 const tab = await browser.newPage();
 await tab.goto(pathToFileURL(page).href);
-await (await tab.$('#image')).uploadFile(image);
+const copies = await mkdtemp(join(tmpdir(), 'trakcut-batch-'));
+const images = [];
+for (let n = 0; n < Number(batch ?? 1); ++n) {
+  images.push(batch === undefined ? image : join(copies, `IMAGE${n}.DSK`));
+  if (batch !== undefined) await copyFile(image, images.at(-1));
+}
+await (await tab.$('#image')).uploadFile(...images);
+await tab.waitForFunction(() => document.getElementById('look').textContent !== '');
 const times = [];
 for (let i = 0; i < Number(rounds) + 3; ++i) {
   const ms = await tab.evaluate(
@@ -45,7 +53,7 @@ for (let i = 0; i < Number(rounds) + 3; ++i) {
         status.textContent = '';
         const start = performance.now();
         new MutationObserver((_, observer) => {
-          if (status.textContent.includes('tracks cut')) {
+          if (status.textContent.includes(' cut into ')) {
             observer.disconnect();
             done(performance.now() - start);
           }
@@ -56,6 +64,7 @@ for (let i = 0; i < Number(rounds) + 3; ++i) {
   if (i >= 3) times.push(ms); // the first cuts compile the module
 }
 await browser.close();
+await rm(copies, { recursive: true, force: true });
 times.sort((a, b) => a - b);
 const mid = times.length >> 1;
 console.log(times.length % 2 ? times[mid] : (times[mid - 1] + times[mid]) / 2);

@@ -1,8 +1,9 @@
 // The page in a real browser, used as a person would: finds its controls by
-// their accessible names, picks an image, cuts it, and checks the bytes of
-// the zip the browser saves against what the native tool makes of the same
-// image (or, with no native tool, against the rule: the first 143,360
-// bytes, padded with 0xFF).
+// their accessible names, picks or drops images, cuts them, and checks the
+// bytes of the zip the browser saves against what the native tool makes of
+// the same image (or, with no native tool, against the rule: the first
+// 143,360 bytes, padded with 0xFF); looks at the tracks before the cut, and
+// joins tracks back into an image.
 //
 //   node browser.mjs chromium|firefox PAGE.html WEBDIR SHOTS [NATIVE]
 //
@@ -20,7 +21,7 @@ import { pathToFileURL } from 'node:url';
 const [which, page, webdir, shots, native] = process.argv.slice(2);
 const need = createRequire(resolve(webdir, 'package.json'));
 const puppeteer = (await import(pathToFileURL(need.resolve('puppeteer-core')))).default;
-const { unzipSync } = await import(pathToFileURL(need.resolve('fflate')));
+const { unzipSync, zipSync } = await import(pathToFileURL(need.resolve('fflate')));
 const axe = await fs.readFile(need.resolve('axe-core/axe.min.js'), 'utf8');
 
 const tracksize = 4096;
@@ -171,8 +172,24 @@ const browser = await puppeteer.launch({
   downloadBehavior: { policy: 'allow', downloadPath: downloads },
 });
 
-// A page at url, with every request after the page itself counted.
-async function open(url, width = 1280, height = 800) {
+
+// How many saves the browser began: Chromium saves a name again over the
+// file it saved before, so there its own count of saves is asked.
+let begun = 0;
+if (which === 'chromium') {
+  const session = await browser.target().createCDPSession();
+  await session.send('Browser.setDownloadBehavior', { behavior: 'allow', downloadPath: downloads, eventsEnabled: true });
+  session.on('Browser.downloadWillBegin', () => {
+    begun += 1;
+  });
+}
+const saves = async (since) => (which === 'chromium' ? begun - since : (await fs.readdir(downloads)).length);
+
+// A page at url, with every request after the page itself (but for the
+// data: and blob: URLs it makes itself) counted, every
+// console line kept and every refusal of its Content-Security-Policy noted.
+// before runs in the page ahead of its own script.
+async function open(url, { width = 1280, height = 800, before } = {}) {
   const tab = await browser.newPage();
   // An older Firefox (Debian 12's 140) sizes the viewport but knows no
   // screen orientation, which puppeteer sets beside it.
@@ -181,10 +198,29 @@ async function open(url, width = 1280, height = 800) {
   });
   const requests = [];
   tab.on('request', (request) => {
-    if (request.url() !== url) requests.push(request.url());
+    if (request.url() !== url && !/^(data|blob):/.test(request.url())) requests.push(request.url());
   });
+  const console = [];
+  tab.on('console', (message) => console.push(message.text()));
+  await tab.evaluateOnNewDocument(() => {
+    window.refused = [];
+    document.addEventListener('securitypolicyviolation', (event) => window.refused.push(event.violatedDirective));
+  });
+  if (before) await tab.evaluateOnNewDocument(before);
   await tab.goto(url);
-  return { tab, requests };
+  return { tab, requests, console };
+}
+
+// What every visit must hold: no request, no refusal by the page's own
+// policy (so its styles apply), no line of the WASI shim's debugging.
+async function clean(visit, what) {
+  const { tab, requests, console } = visit;
+  const refused = await tab.evaluate(() => window.refused);
+  const styled = await tab.evaluate(() => getComputedStyle(document.querySelector('main')).maxWidth !== 'none');
+  check(requests.length === 0, `${what}: ${requests.length} network requests ${requests.join(' ')}`);
+  check(refused.length === 0 && styled, `${what}: styles and script allowed by the page's policy (${refused.join(', ') || 'nothing refused'})`);
+  const debug = console.filter((line) => line.includes('wasi:'));
+  check(debug.length === 0, `${what}: ${debug.length} "wasi:" lines on the console`);
 }
 
 // The control of that accessible name and role. Each browser's query by
@@ -216,103 +252,457 @@ async function fill(tab, box, text) {
   if (text !== '') await tab.keyboard.type(text);
 }
 
-// One case: picks file (or none), sets the prefix unless it is undefined,
-// cuts, and checks what came of it against the native tool.
+const text = (tab, selector) => tab.$eval(selector, (e) => e.textContent);
+// The lines of an alert: the tool's own message, then the plain sentence.
+const lines = (tab, selector) => tab.$eval(selector, (e) => Array.from(e.children, (p) => p.textContent));
+const pause = (ms) => new Promise((done) => setTimeout(done, ms));
+
+// Picks files (paths) for the file input of that name, and waits for the
+// page's look at them.
+async function pick(tab, name, paths) {
+  await (await control(tab, name, 'button')).uploadFile(...paths);
+  if (name === 'Disk image') await tab.waitForFunction(() => document.getElementById('look').textContent !== '', { timeout: 15000 });
+}
+
+// Waits for an alert, and checks that nothing at all was offered or saved.
+async function refused(tab, selector, what) {
+  await tab.waitForFunction((s) => document.querySelector(s).textContent !== '', { timeout: 15000 }, selector).catch(() => {});
+  await pause(500);
+  const offered = await tab.$$eval('a[download]', (links) => links.length);
+  check(offered === 0 && (await fs.readdir(downloads)).length === 0, `${what}: nothing offered or saved`);
+  return lines(tab, selector);
+}
+
+// The file saved as name, and that it is the only one; its bytes or null.
+async function savedonly(name, what) {
+  const bytes = await saved(name);
+  const all = await fs.readdir(downloads);
+  check(bytes !== null && all.length === 1, `${what}: ${name} saved${all.length > 1 ? `, among ${all.join(', ')}` : ''}`);
+  return bytes;
+}
+
+// Checks a saved zip of tracks against files (name -> bytes) expected.
+function samezip(zip, files, what) {
+  const got = unzipSync(zip);
+  const names = Object.keys(got).sort();
+  const wantnames = Object.keys(files).sort();
+  check(JSON.stringify(names) === JSON.stringify(wantnames), `${what}: names ${names[0]} … ${names.at(-1)} (${names.length})`);
+  const same = wantnames.every((n) => got[n] && Buffer.compare(Buffer.from(got[n]), Buffer.from(files[n])) === 0);
+  check(same, `${what}: all ${wantnames.length} files byte for byte as the native tool's`);
+  check(unflagged(zip).length === 0, `${what}: names outside ASCII flagged UTF-8`);
+}
+
+// Writes bytes at path, or a sparse file of that size beginning with them.
+async function writeimage(path, bytes, sparse) {
+  const handle = await fs.open(path, 'w');
+  await handle.write(bytes, 0, bytes.length, 0);
+  if (sparse) await handle.truncate(sparse);
+  await handle.close();
+}
+
+// One case: picks file (or none), checks the page's look at it, sets the
+// prefix unless it is undefined, cuts, and checks what came of it against
+// the native tool.
 async function cutcase(url, c) {
   const what = `${c.name} (${url.slice(0, 4)})`;
   await emptydownloads();
-  const { tab, requests } = await open(url);
+  const visit = await open(url, { before: c.before });
+  const { tab } = visit;
   let path = null;
+  // The image the tool is given: the file, or the one inside a zip.
+  const inner = c.zipped ?? c.file;
   if (c.file !== undefined) {
-    path = join(work, c.file);
-    if (c.sparse) {
-      const handle = await fs.open(path, 'w');
-      await handle.write(c.bytes, 0, c.bytes.length, 0);
-      await handle.truncate(c.sparse);
-      await handle.close();
-    } else {
-      await fs.writeFile(path, c.bytes);
-    }
-    const input = await control(tab, 'Disk image', 'button');
-    await input.uploadFile(path);
+    const folder = await fs.mkdtemp(join(work, 'case-'));
+    path = join(folder, c.file);
+    const zip = c.zipped === undefined ? c.bytes : zipSync({ [c.zipped]: c.bytes });
+    await writeimage(path, zip, c.sparse);
+    await pick(tab, 'Disk image', [path]);
+  } else {
+    const names = await text(tab, '#names');
+    check(names === '', `${what}: no names shown before an image is chosen (${JSON.stringify(names)})`);
+  }
+  if (c.look !== undefined) {
+    const look = await text(tab, '#look');
+    check(c.look.test(look), `${what}: the look says ${JSON.stringify(look)}`);
   }
   if (c.prefix !== undefined) await fill(tab, await control(tab, 'Prefix', 'textbox'), c.prefix);
   const prefix = await tab.$eval('#prefix', (e) => e.value);
-  // What a browser can't read: Chromium a file changed since it was chosen,
-  // Firefox one that is gone.
-  if (c.changed) {
-    await fs.writeFile(path, image(1000, 9));
+  if (c.names !== undefined) check((await text(tab, '#names')) === c.names, `${what}: the names line says ${JSON.stringify(await text(tab, '#names'))}`);
+  // What a browser can't read once it was chosen: a file gone, cut short,
+  // written again (of another size, or of the same size, which Firefox
+  // reads without a word).
+  if (c.after === 'delete') await fs.rm(path);
+  if (c.after === 'truncate') await fs.truncate(path, 0);
+  if (c.after === 'rewrite' || c.after === 'redump') {
+    await fs.writeFile(path, c.after === 'rewrite' ? image(1000, 9) : image(imagebytes, 9));
     const later = new Date(Date.now() + 60000);
     await fs.utimes(path, later, later);
-    if (which === 'firefox') await fs.rm(path);
   }
   await (await control(tab, 'Cut into tracks', 'button')).click();
+  const sized = c.sparse ? c.bytes : c.bytes?.subarray(0, imagebytes);
   const want = c.message
     ? { message: c.message }
-    : await expected(c.file ?? '', c.file === undefined ? null : c.bytes.subarray(0, imagebytes), prefix);
+    : await expected(inner ?? '', c.file === undefined ? null : sized, prefix);
   if (want.message !== undefined) {
-    await tab
-      .waitForFunction(() => document.querySelector('[role=alert]').textContent !== '', { timeout: 15000 })
-      .catch(() => {});
-    const alert = await tab.$eval('[role=alert]', (e) => e.textContent);
-    const shown = await tab.$eval('[role=status]', (e) => e.textContent);
-    check(alert === want.message, `${what}: the alert says ${JSON.stringify(alert)}${shown ? `, the status ${JSON.stringify(shown)}` : ''}`);
-    await new Promise((done) => setTimeout(done, 500));
-    const offered = await tab.$$eval('a[download]', (links) => links.length);
-    check(offered === 0 && (await fs.readdir(downloads)).length === 0, `${what}: nothing offered or saved`);
+    const [said, plain, ...more] = await refused(tab, '[role=alert]', what);
+    check(said === want.message && more.length === 0, `${what}: the alert says ${JSON.stringify(said)}`);
+    check(c.plain.test(plain), `${what}: and in plain words ${JSON.stringify(plain)}`);
   } else {
-    const zipname = c.zipname;
-    const zip = await saved(zipname);
-    check(zip !== null, `${what}: ${zipname} saved`);
+    const zip = await savedonly(c.zipname, what);
+    const shown = await text(tab, '[role=status]');
+    const link = await tab.$eval('a[download]', (a) => a.download).catch(() => null);
+    check(shown.includes(` ${c.zipname}`) && link === c.zipname, `${what}: the page shows the name saved: ${JSON.stringify(shown)}`);
+    check((await text(tab, '[role=alert]')) === '', `${what}: no alert`);
     if (zip !== null) {
-      const got = unzipSync(zip);
-      const names = Object.keys(got).sort();
-      const wantnames = Object.keys(want.files).sort();
-      check(JSON.stringify(names) === JSON.stringify(wantnames), `${what}: names ${names[0]} … ${names.at(-1)}`);
-      const same = wantnames.every((n) => got[n] && Buffer.compare(Buffer.from(got[n]), Buffer.from(want.files[n])) === 0);
-      check(same, `${what}: all ${wantnames.length} files byte for byte as the native tool's`);
-      check(unflagged(zip).length === 0, `${what}: names outside ASCII flagged UTF-8`);
+      samezip(zip, want.files, what);
+      if (c.unzip) await unzipped(zip, c.unzip, what);
     }
   }
-  check(requests.length === 0, `${what}: ${requests.length} network requests`);
+  await clean(visit, what);
   await tab.close();
   if (path !== null) await fs.rm(path, { force: true });
 }
 
+// What Debian's unzip (and bsdtar, where it is installed) makes of a saved
+// zip: the names as UTF-8 and the files of mode 0644.
+async function unzipped(zip, name, what) {
+  const file = join(work, 'unzip.zip');
+  await fs.writeFile(file, zip);
+  const env = { ...process.env, LC_ALL: 'C.UTF-8' };
+  for (const [tool, names, modes, pkg] of [
+    ['unzip', ['-l'], 'zipinfo', 'unzip'],
+    ['bsdtar', ['-tf'], 'bsdtar', 'libarchive-tools'],
+  ]) {
+    const lister = onpath([tool]);
+    const moder = onpath([modes]);
+    if (lister === null || moder === null) {
+      console.log(`${what}: ${tool}'s listing skipped: install ${pkg}`);
+      continue;
+    }
+    const listing = spawnSync(lister, [...names, file], { env }).stdout.toString();
+    check(new RegExp(`(^| )${name}\n`, 'm').test(listing), `${what}: ${tool} ${names.join(' ')} shows ${name}`);
+    const lines = spawnSync(moder, modes === 'bsdtar' ? ['-tvf', file] : [file], { env })
+      .stdout.toString()
+      .split('\n')
+      .filter((line) => /\.p6$/.test(line));
+    check(lines.length === trackcount && lines.every((line) => line.startsWith('-rw-r--r--')), `${what}: ${modes} shows ${lines.length} files of mode -rw-r--r--`);
+  }
+}
+
 const game = image(imagebytes, 1);
 const cases = [
-  { name: 'main_path', file: 'GAME.DSK', bytes: game, zipname: 'GAME-tracks.zip' },
-  { name: 'short_image', file: 'SHORT.DSK', bytes: image(5000, 2), zipname: 'SHOR-tracks.zip' },
-  { name: 'empty_image', file: 'EMPTY.DSK', bytes: new Uint8Array(), zipname: 'EMPT-tracks.zip' },
-  { name: 'sparse_8_gib_image', file: 'BIG.DSK', bytes: game, sparse: 8 * 2 ** 30, zipname: 'BIG-tracks.zip' },
-  { name: 'prefix_latin', file: 'Äbc.dsk', bytes: game, zipname: 'Äbc-tracks.zip' },
+  { name: 'main_path', file: 'GAME.DSK', bytes: game, zipname: 'GAME-tracks.zip', look: /^143,360 bytes: a full image\.$/ },
+  { name: 'short_image', file: 'SHORT.DSK', bytes: image(5000, 2), zipname: 'SHOR-tracks.zip', look: /^5,000 bytes: short, so tracks 02–34 come out as 0xFF \(blank\) and the end of track 01 is padded with 0xFF\./ },
+  { name: 'short_by_a_few_bytes', file: 'NEAR.DSK', bytes: game.subarray(0, imagebytes - 10), zipname: 'NEAR-tracks.zip', look: /^143,350 bytes: short, so the end of track 34 is padded with 0xFF\.$/ },
+  { name: 'ten_thousand_bytes', file: 'TEN.DSK', bytes: image(10000, 3), zipname: 'TEN-tracks.zip', look: /^10,000 bytes: short, .* another kind of file\.$/ },
+  { name: 'empty_image', file: 'EMPTY.DSK', bytes: new Uint8Array(), zipname: 'EMPT-tracks.zip', look: /^0 bytes: empty, so all 35 tracks come out as 0xFF \(blank\)\.$/ },
+  { name: 'header_in_front', file: 'HEAD.DSK', bytes: image(imagebytes + 64, 4), zipname: 'HEAD-tracks.zip', look: /a 64-byte header in front: every track would come out shifted by 64 bytes/ },
+  { name: 'sparse_8_gib_image', file: 'BIG.DSK', bytes: game, sparse: 8 * 2 ** 30, zipname: 'BIG-tracks.zip', look: /^8,589,934,592 bytes: longer than an image, so only the first 143,360 bytes are used\. This is far bigger/ },
+  { name: 'zipped_image', file: 'Game Disk.zip', zipped: 'Game.dsk', bytes: game, zipname: 'Game-tracks.zip', look: /^Game Disk\.zip holds Game\.dsk: 143,360 bytes: a full image\.$/ },
+  { name: 'prefix_latin', file: 'Äbc.dsk', bytes: game, zipname: 'Äbc-tracks.zip', unzip: 'Äbc00.p6' },
   { name: 'prefix_japanese', file: '日本語.dsk', bytes: game, zipname: '日-tracks.zip' },
-  { name: 'prefix_typed', file: 'GAME.DSK', bytes: game, prefix: 'DISKIMAGE', zipname: 'DISK-tracks.zip' },
-  { name: 'prefix_empty', file: 'GAME.DSK', bytes: game, prefix: '', zipname: 'tracks.zip' },
-  { name: 'split_name_is_image', file: 'GAME03.p6', bytes: game, message: "trakcut: Can't overwrite dskfile with spltfile 'GAME03.p6'" },
-  { name: 'no_image', message: "trakcut: Can't open dskfile ''" },
-  { name: 'unreadable_image', file: 'GONE.DSK', bytes: game, changed: true, message: "trakcut: Can't read dskfile 'GONE.DSK'" },
+  { name: 'prefix_cut_2_bytes_into_a_character', file: 'abゲーム.dsk', bytes: game, zipname: 'ab-tracks.zip' },
+  { name: 'prefix_cut_3_bytes_into_a_character', file: 'a😀.dsk', bytes: game, zipname: 'a-tracks.zip' },
+  { name: 'prefix_up_to_the_first_dot', file: 'A.B.DSK', bytes: game, zipname: 'A-tracks.zip', names: 'Makes A00.p6, A01.p6, … A34.p6' },
+  { name: 'name_of_ten_cjk_characters', file: '一二三四五六七八九十.dsk', bytes: game, zipname: '一-tracks.zip' },
+  { name: 'prefix_typed', file: 'GAME.DSK', bytes: game, prefix: 'DISKIMAGE', zipname: 'DISK-tracks.zip', names: 'Makes DISK00.p6, DISK01.p6, … DISK34.p6' },
+  { name: 'prefix_empty', file: 'GAME.DSK', bytes: game, prefix: '', zipname: 'tracks.zip', names: 'Makes 00.p6, 01.p6, … 34.p6' },
+  { name: 'prefix_of_reserved_characters', file: 'GAME.DSK', bytes: game, prefix: '<b>x', zipname: '_b_x-tracks.zip' },
+  { name: 'prefix_of_one_space', file: 'GAME.DSK', bytes: game, prefix: ' ', zipname: '-tracks.zip' },
+  { name: 'split_name_is_image', file: 'GAME03.p6', bytes: game, message: "trakcut: Can't overwrite dskfile with spltfile 'GAME03.p6'", plain: /GAME03\.p6, is the name of the image itself: change the prefix/ },
+  { name: 'prefix_names_a_folder', file: 'GAME.DSK', bytes: game, prefix: 'a/b', message: "trakcut: Can't open spltfile 'a/b00.p6'", plain: /leave "\/" out of the prefix/ },
+  { name: 'no_image', message: "trakcut: Can't open dskfile ''", plain: /^No disk image is chosen yet/ },
+  { name: 'deleted_after_choice', file: 'GONE.DSK', bytes: game, after: 'delete', message: "trakcut: Can't read dskfile 'GONE.DSK'", plain: /Choose it again\.$/ },
+  { name: 'truncated_after_choice', file: 'CUT.DSK', bytes: game, after: 'truncate', message: "trakcut: Can't read dskfile 'CUT.DSK'", plain: /Choose it again\.$/ },
+  { name: 'rewritten_after_choice', file: 'NEW.DSK', bytes: game, after: 'rewrite', message: "trakcut: Can't read dskfile 'NEW.DSK'", plain: /Choose it again\.$/ },
+  { name: 'written_again_after_choice', file: 'DUMP.DSK', bytes: game, after: 'redump', message: "trakcut: Can't read dskfile 'DUMP.DSK'", plain: /Choose it again\.$/ },
+  { name: 'no_webassembly', file: 'GAME.DSK', bytes: game, before: () => delete globalThis.WebAssembly, message: 'trakcut: WebAssembly is not defined', plain: /WebAssembly turned off/ },
 ];
 
+// From a file, and from a static server on this machine, as from any host.
 const fileurl = pathToFileURL(page).href;
-for (const c of cases) await cutcase(fileurl, c);
-
-// From a static server on this machine, as from any host.
 const html = await fs.readFile(page);
 const server = createServer((request, response) => {
   response.writeHead(200, { 'content-type': 'text/html; charset=utf-8' });
   response.end(html);
 });
 await new Promise((done) => server.listen(0, '127.0.0.1', done));
-await cutcase(`http://127.0.0.1:${server.address().port}/trakcut.html`, cases[0]);
+const httpurl = `http://127.0.0.1:${server.address().port}/trakcut.html`;
+for (const url of [fileurl, httpurl]) for (const c of cases) await cutcase(url, c);
 server.close();
+
+// Writes images (name -> bytes) each in a folder of its own, for names
+// that may repeat; their paths.
+async function images(list) {
+  const paths = [];
+  for (const [name, bytes] of list) {
+    const folder = await fs.mkdtemp(join(work, 'image-'));
+    paths.push(join(folder, name));
+    await fs.writeFile(paths.at(-1), bytes);
+  }
+  return paths;
+}
+
+// In one tab: a refusal, then a good cut clears it; editing the prefix then
+// withdraws the zip cut with the old one.
+{
+  await emptydownloads();
+  const what = 'one tab';
+  const visit = await open(fileurl);
+  const { tab } = visit;
+  await (await control(tab, 'Cut into tracks', 'button')).click();
+  await refused(tab, '[role=alert]', `${what}, no image`);
+  await pick(tab, 'Disk image', await images([['GAME.DSK', game]]));
+  check((await text(tab, '[role=alert]')) === '', `${what}: choosing an image clears the alert`);
+  await fill(tab, await control(tab, 'Prefix', 'textbox'), 'a/b');
+  await (await control(tab, 'Cut into tracks', 'button')).click();
+  await refused(tab, '[role=alert]', `${what}, prefix a/b`);
+  await fill(tab, await control(tab, 'Prefix', 'textbox'), 'GAME');
+  await (await control(tab, 'Cut into tracks', 'button')).click();
+  const zip = await savedonly('GAME-tracks.zip', what);
+  check((await text(tab, '[role=alert]')) === '', `${what}: a good cut leaves no alert of an earlier one`);
+  await fs.copyFile(join(downloads, 'GAME-tracks.zip'), join(work, 'made.zip')).catch(() => {});
+  await fill(tab, await control(tab, 'Prefix', 'textbox'), 'GAMEX');
+  const left = await tab.$$eval('a[download]', (links) => links.map((a) => a.textContent));
+  check(left.length === 0 && zip !== null, `${what}: editing the prefix withdraws the zip of the old one (${left.join(', ') || 'no link'})`);
+  await clean(visit, what);
+  await tab.close();
+}
+
+// One cut at a time: the button is off while a cut runs, a double click is
+// one cut, the prefix is read at the click, and a new choice during the
+// cut saves nothing.
+{
+  const what = 'one cut at a time';
+  const [full] = await images([['GAME.DSK', game]]);
+  await emptydownloads();
+  const { tab } = await open(fileurl);
+  await pick(tab, 'Disk image', [full]);
+  const button = await control(tab, 'Cut into tracks', 'button');
+  let since = begun;
+  await button.click({ count: 2 });
+  await savedonly('GAME-tracks.zip', `${what}, double click`);
+  await pause(1000);
+  check((await saves(since)) === 1, `${what}: a double click saves one zip (${await saves(since)} saved)`);
+  // A slow double click: the first cut is over by the second click, which
+  // (its detail 2) starts nothing. Firefox's driver gives no click count,
+  // so there the second click is the event itself.
+  await emptydownloads();
+  await button.scrollIntoView();
+  const box = await button.boundingBox();
+  await tab.mouse.move(box.x + box.width / 2, box.y + box.height / 2);
+  since = begun;
+  await tab.mouse.down({ clickCount: 1 });
+  await tab.mouse.up({ clickCount: 1 });
+  await savedonly('GAME-tracks.zip', `${what}, slow double click`);
+  if (which === 'chromium') {
+    await tab.mouse.down({ clickCount: 2 });
+    await tab.mouse.up({ clickCount: 2 });
+  } else {
+    await button.evaluate((b) => b.dispatchEvent(new MouseEvent('click', { bubbles: true, cancelable: true, detail: 2 })));
+  }
+  await pause(1000);
+  check((await saves(since)) === 1, `${what}: a slow double click saves one zip (${await saves(since)} saved)`);
+  await emptydownloads();
+  // Clicked, then at once the prefix edited: the zip has the prefix of the
+  // click, and the button was off in between.
+  const off = await tab.evaluate(() => {
+    document.querySelector('button[type=submit]').click();
+    const disabled = document.querySelector('button[type=submit]').disabled;
+    const box = document.getElementById('prefix');
+    box.value = 'ZZZZ';
+    box.dispatchEvent(new Event('input'));
+    return disabled;
+  });
+  check(off, `${what}: the button is disabled while the cut runs`);
+  await savedonly('GAME-tracks.zip', `${what}, prefix edited during the cut`);
+  await emptydownloads();
+  await fill(tab, await control(tab, 'Prefix', 'textbox'), 'GAME');
+  // Clicked, then at once another image chosen.
+  await tab.evaluate(() => {
+    document.querySelector('button[type=submit]').click();
+    const data = new DataTransfer();
+    data.items.add(new File([new Uint8Array(100)], 'OTHER.DSK'));
+    const input = document.getElementById('image');
+    input.files = data.files;
+    input.dispatchEvent(new Event('change'));
+  });
+  await pause(1500);
+  const late = await fs.readdir(downloads);
+  const status = await text(tab, '[role=status]');
+  check(late.length === 0 && status === '', `${what}: a new choice during the cut saves nothing (${late.join(', ') || 'nothing saved'}, status ${JSON.stringify(status)})`);
+  await tab.close();
+}
+
+// The look at one image's tracks: a strip of 35 buttons, the blank ones
+// named so, each showing its track as hexdump -C does.
+{
+  const what = 'tracks';
+  const bytes = image(5000, 2);
+  const [path] = await images([['SHORT.DSK', bytes]]);
+  const { tab } = await open(fileurl);
+  await pick(tab, 'Disk image', [path]);
+  const cells = await tab.$$eval('#strip button', (all) => all.map((b) => b.getAttribute('aria-label')));
+  const want = Array.from({ length: trackcount }, (_, n) => `Track ${String(n).padStart(2, '0')}${n >= 2 ? ', blank' : ''}`);
+  check(JSON.stringify(cells) === JSON.stringify(want), `${what}: ${cells.length} cells, "${cells[0]}" … "${cells.at(-1)}"`);
+  const hexdump = onpath(['hexdump']);
+  for (const [n, how] of [
+    [1, 'click'],
+    [0, 'Enter'],
+    [34, 'Space'],
+  ]) {
+    const cell = await control(tab, `Track ${String(n).padStart(2, '0')}${n >= 2 ? ', blank' : ''}`, 'button');
+    if (how === 'click') await cell.click();
+    else {
+      await cell.focus();
+      await tab.keyboard.press(how === 'Enter' ? 'Enter' : ' ');
+    }
+    const track = new Uint8Array(tracksize).fill(0xff);
+    track.set(bytes.subarray(n * tracksize, (n + 1) * tracksize));
+    const first = (await text(tab, '#dump')).split('\n');
+    let wanted = null;
+    if (hexdump !== null) {
+      await fs.writeFile(join(work, 'track'), track);
+      wanted = spawnSync(hexdump, ['-C', join(work, 'track')]).stdout.toString().trimEnd().split('\n');
+    } else {
+      const hex = Array.from(track.subarray(0, 16), (b) => b.toString(16).padStart(2, '0'));
+      const chars = Array.from(track.subarray(0, 16), (b) => (b >= 0x20 && b < 0x7f ? String.fromCharCode(b) : '.')).join('');
+      wanted = [`00000000  ${hex.slice(0, 8).join(' ')}  ${hex.slice(8).join(' ')}  |${chars}|`];
+    }
+    check(first[0] === wanted[0], `${what}: track ${n} by ${how}, first line ${JSON.stringify(first[0])}`);
+    if (hexdump !== null) check(JSON.stringify(first) === JSON.stringify(wanted), `${what}: track ${n}'s dump is hexdump -C's, ${first.length} lines`);
+  }
+  await tab.close();
+}
+
+// Several images at once: one tracks.zip of a folder each, a second folder
+// of a name with " (2)", the image that fails listed and left out.
+{
+  const what = 'batch';
+  const list = [
+    ['GAME.DSK', game],
+    ['GAME.DSK', image(5000, 2)],
+    ['A.B.DSK', image(imagebytes, 6)],
+    ['GAME03.p6', game],
+    ['EMPTY.DSK', new Uint8Array()],
+  ];
+  await emptydownloads();
+  const visit = await open(fileurl);
+  const { tab } = visit;
+  await pick(tab, 'Disk image', await images(list));
+  const items = await tab.$$eval('#look li', (all) => all.map((li) => li.textContent));
+  check(
+    items.length === 5 && /^GAME\.DSK: 143,360 bytes: a full image/.test(items[0]) && /^GAME\.DSK: 5,000 bytes: short/.test(items[1]) && /^EMPTY\.DSK: 0 bytes: empty/.test(items[4]),
+    `${what}: each image's size before the cut: ${JSON.stringify(items)}`,
+  );
+  const names = await text(tab, '#names');
+  const disabled = await (await control(tab, 'Prefix', 'textbox')).evaluate((e) => e.disabled);
+  check(disabled && /prefix does not apply/.test(names), `${what}: the prefix does not apply, and the page says so: ${JSON.stringify(names)}`);
+  await (await control(tab, 'Cut into tracks', 'button')).click();
+  const zip = await savedonly('tracks.zip', what);
+  const [said, plain] = await lines(tab, '[role=alert]');
+  check(said === "trakcut: Can't overwrite dskfile with spltfile 'GAME03.p6'" && /change the prefix/.test(plain), `${what}: the failed image's message ${JSON.stringify(said)}`);
+  check(/cut into tracks\.zip\. 1 of 5 left out/.test(await text(tab, '[role=status]')), `${what}: the status says one was left out: ${JSON.stringify(await text(tab, '[role=status]'))}`);
+  if (zip !== null) {
+    const files = {};
+    for (const [folder, [name, bytes]] of [
+      ['GAME', list[0]],
+      ['GAME (2)', list[1]],
+      ['A.B', list[2]],
+      ['EMPTY', list[4]],
+    ]) {
+      const { files: tracks } = await expected(name, bytes, name.split('.')[0]);
+      for (const [track, data] of Object.entries(tracks)) files[`${folder}/${track}`] = data;
+    }
+    samezip(zip, files, what);
+  }
+  await clean(visit, what);
+  await tab.close();
+}
+
+// Files dropped on the page: one is the image, two are a batch; only a drag
+// of files lights the outline, and it goes out when the drag stops.
+{
+  const what = 'drop';
+  await emptydownloads();
+  const { tab } = await open(fileurl);
+  const drop = (type, list) =>
+    tab.evaluate(
+      (type, list) => {
+        const data = new DataTransfer();
+        for (const [name, bytes] of list) data.items.add(new File([new Uint8Array(bytes)], name));
+        if (list.length === 0) data.setData('text/plain', 'some text');
+        document.getElementById('names').dispatchEvent(new DragEvent(type, { bubbles: true, cancelable: true, dataTransfer: data }));
+        return document.body.classList.contains('drop');
+      },
+      type,
+      list,
+    );
+  check(!(await drop('dragover', [])), `${what}: a drag of text lights no outline`);
+  check(await drop('dragover', [['X.DSK', []]]), `${what}: a drag of files lights the outline`);
+  await pause(1000);
+  check(!(await tab.evaluate(() => document.body.classList.contains('drop'))), `${what}: the outline goes out once the drag stops`);
+  await drop('drop', [['DROP.DSK', Array.from(game)]]);
+  await tab.waitForFunction(() => document.getElementById('look').textContent !== '', { timeout: 15000 });
+  await (await control(tab, 'Cut into tracks', 'button')).click();
+  const zip = await savedonly('DROP-tracks.zip', `${what}, one file`);
+  if (zip !== null) samezip(zip, (await expected('DROP.DSK', game, 'DROP')).files, `${what}, one file`);
+  await drop('drop', [
+    ['ONE.DSK', Array.from(game.subarray(0, 100))],
+    ['TWO.DSK', []],
+  ]);
+  await tab.waitForFunction(() => document.querySelectorAll('#look li').length > 0, { timeout: 15000 });
+  const items = await tab.$$eval('#look li', (all) => all.map((li) => li.textContent));
+  check(items.length === 2, `${what}: two files dropped are two images: ${JSON.stringify(items)}`);
+  await tab.close();
+}
+
+// Tracks back into an image, from the 35 files in any order or from the
+// page's zip, and the refusals, each naming what is wrong.
+{
+  const splits = (prefix, bytes) =>
+    Array.from({ length: trackcount }, (_, n) => [`${prefix}${String(n).padStart(2, '0')}.p6`, bytes.subarray(n * tracksize, (n + 1) * tracksize)]);
+  const shuffled = (list) => list.map((item, i) => [(i * 17) % list.length, item]).sort((a, b) => a[0] - b[0]).map(([, item]) => item);
+  const tracks = splits('GAME', game);
+  const made = await fs.readFile(join(work, 'made.zip')).catch(() => zipSync(Object.fromEntries(tracks)));
+  const joins = [
+    { name: 'join_35_files', files: shuffled(tracks), saved: 'GAME.dsk' },
+    { name: 'join_the_page_zip', files: [['GAME-tracks.zip', made]], saved: 'GAME.dsk' },
+    { name: 'join_empty_prefix', files: splits('', game), saved: 'image.dsk' },
+    { name: 'join_nothing', files: [], wrong: /^Choose the 35 track files/ },
+    { name: 'join_a_track_missing', files: tracks.filter((_, n) => n !== 17), wrong: /^Track 17 is missing/ },
+    { name: 'join_a_track_too_many', files: [...tracks, ['GAME35.p6', game.subarray(0, tracksize)]], wrong: /^GAME35\.p6 is one track too many/ },
+    { name: 'join_a_short_track', files: tracks.map(([n, b], i) => [n, i === 3 ? b.subarray(0, 4000) : b]), wrong: /^GAME03\.p6 is 4,000 bytes long, not 4,096/ },
+    { name: 'join_two_prefixes', files: [...tracks.slice(0, 20), ...splits('DISK', game).slice(20)], wrong: /^The track files have 2 prefixes, "GAME", "DISK"/ },
+    { name: 'join_not_a_track', files: [...tracks, ['README.txt', new Uint8Array(10)]], wrong: /^README\.txt is not a track file/ },
+  ];
+  for (const j of joins) {
+    await emptydownloads();
+    const folder = await fs.mkdtemp(join(work, 'join-'));
+    const paths = [];
+    for (const [name, bytes] of j.files) {
+      paths.push(join(folder, name));
+      await fs.writeFile(paths.at(-1), bytes);
+    }
+    const { tab } = await open(fileurl);
+    if (paths.length > 0) await pick(tab, 'Track files', paths);
+    await (await control(tab, 'Join into an image', 'button')).click();
+    if (j.wrong) {
+      const said = await refused(tab, '#joinalert', j.name);
+      check(said.length === 1 && j.wrong.test(said[0]), `${j.name}: the alert says ${JSON.stringify(said)}`);
+    } else {
+      const bytes = await savedonly(j.saved, j.name);
+      check(bytes !== null && Buffer.compare(Buffer.from(bytes), Buffer.from(game)) === 0, `${j.name}: ${j.saved} is the image, byte for byte`);
+    }
+    await tab.close();
+  }
+}
 
 // By keyboard alone: Tab to each control, Space on the file input, Enter on
 // the button.
 {
   await emptydownloads();
-  const path = join(work, 'KEYS.DSK');
-  await fs.writeFile(path, game);
+  const [path] = await images([['KEYS.DSK', game]]);
   const { tab } = await open(fileurl);
   const focused = () => tab.evaluate(() => document.activeElement?.id ?? '');
   await tab.keyboard.press('Tab');
@@ -327,7 +717,8 @@ server.close();
     await (await tab.$('#image')).uploadFile(path);
   }
   console.log(`keyboard: file picked ${chosen ? 'through the chooser' : 'without a chooser'}`);
-  for (let tabs = 0; tabs < 3 && (await focused()) !== 'prefix'; ++tabs) await tab.keyboard.press('Tab');
+  await tab.waitForFunction(() => document.getElementById('look').textContent !== '', { timeout: 15000 });
+  for (let tabs = 0; tabs < 45 && (await focused()) !== 'prefix'; ++tabs) await tab.keyboard.press('Tab');
   check((await focused()) === 'prefix', 'keyboard: Tab reaches "Prefix"');
   await tab.keyboard.press('Tab');
   check((await tab.evaluate(() => document.activeElement?.textContent)) === 'Cut into tracks', 'keyboard: Tab reaches "Cut into tracks"');
@@ -338,23 +729,42 @@ server.close();
   await tab.close();
 }
 
-// No accessibility violations, and screenshots at two widths.
+// The page as it stands: a way out without JavaScript, a names line that is
+// the prefix's description and no live region, so not read out at each key.
+{
+  const source = html.toString();
+  check(/<noscript>[\s\S]*JavaScript[\s\S]*<\/noscript>/.test(source), 'the page says what to do without JavaScript');
+  const { tab } = await open(fileurl);
+  const live = await tab.$eval('#names', (e) => e.closest('[aria-live]') === null && e.getAttribute('role') === null);
+  check(live, 'the names line is no live region');
+  await tab.close();
+}
+
+// No accessibility violations, and screenshots at two widths, one with a
+// track on show and one of a batch.
 await fs.mkdir(shots, { recursive: true });
-for (const [width, height] of [
-  [1280, 800],
-  [390, 844],
+const [keys] = await images([['GAME.DSK', game]]);
+const batch = await images([
+  ['SIDE A.DSK', game],
+  ['SIDE B.DSK', image(5000, 2)],
+]);
+for (const [width, height, paths] of [
+  [1280, 800, [keys]],
+  [390, 844, [keys]],
+  [390, 844, batch],
 ]) {
-  const { tab } = await open(fileurl, width, height);
-  await (await tab.$('#image')).uploadFile(join(work, 'KEYS.DSK'));
+  const { tab } = await open(fileurl, { width, height });
+  await pick(tab, 'Disk image', paths);
+  if (paths.length === 1) await (await control(tab, 'Track 00', 'button')).click();
   await tab.evaluate(axe);
   const violations = await tab.evaluate(async () => {
     const result = await window.axe.run(document);
     return result.violations.map((v) => `${v.id}: ${v.help}`);
   });
-  check(violations.length === 0, `axe-core at ${width}px: ${violations.join('; ') || 'no violations'}`);
+  check(violations.length === 0, `axe-core at ${width}px, ${paths.length} images: ${violations.join('; ') || 'no violations'}`);
   const fits = await tab.evaluate(() => document.documentElement.scrollWidth <= window.innerWidth);
   check(fits, `at ${width}px the page needs no sideways scrolling`);
-  await tab.screenshot({ path: join(shots, `${which}-${width}x${height}.png`) });
+  await tab.screenshot({ path: join(shots, `${which}-${width}x${height}${paths.length > 1 ? '-batch' : ''}.png`), fullPage: width < 1000 });
   await tab.close();
 }
 

@@ -2,8 +2,10 @@
 //
 // Bundles page.js with its libraries, puts the module in as base64, and
 // writes trakcut.html with the script and the styles inline, under a
-// Content-Security-Policy that allows those two, by their hashes, and the
-// compiling of WebAssembly, and nothing else: no connection of any kind.
+// Content-Security-Policy that allows those two, by their hashes, the
+// compiling of WebAssembly and the page's own icon, written in as a data:
+// URL (without one, a browser asks the server for /favicon.ico), and
+// nothing else: no connection of any kind.
 import { createHash } from 'node:crypto';
 import { mkdir, readFile, writeFile } from 'node:fs/promises';
 import { dirname, join } from 'node:path';
@@ -34,13 +36,18 @@ const script = bundled.outputFiles[0].text.trimEnd().replaceAll('</script', '<\\
 const template = await readFile(join(here, 'trakcut.html'), 'utf8');
 const style = template.match(/<style>([\s\S]*?)<\/style>/)[1];
 const hash = (text) => `'sha256-${createHash('sha256').update(text).digest('base64')}'`;
+// A floppy disk: a square with the shutter and the label cut out.
+const icon = `data:image/svg+xml,${encodeURIComponent(
+  '<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 16 16"><path fill="#0b57d0" fill-rule="evenodd" d="M1 1h12l2 2v12H1zM4 2v4h7V2zM4 9v5h8V9z"/></svg>',
+)}`;
 const policy = [
   "default-src 'none'",
   `script-src ${hash(script)} 'wasm-unsafe-eval'`,
   `style-src ${hash(style)}`,
+  'img-src data:',
   "base-uri 'none'",
   "form-action 'none'",
 ].join('; ');
-const page = template.replace('@POLICY@', policy).replace('@SCRIPT@', () => script);
+const page = template.replace('@POLICY@', policy).replace('@ICON@', icon).replace('@SCRIPT@', () => script);
 await mkdir(dirname(out), { recursive: true });
 await writeFile(out, page);
