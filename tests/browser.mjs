@@ -643,7 +643,11 @@ async function images(list) {
   await pause(1000);
   check(!(await tab.evaluate(() => document.body.classList.contains('drop'))), `${what}: the outline goes out once the drag stops`);
   await drop('drop', [['DROP.DSK', Array.from(game)]]);
-  await tab.waitForFunction(() => document.getElementById('look').textContent !== '', { timeout: 15000 });
+  const taken = await tab.waitForFunction(() => document.getElementById('look').textContent !== '', { timeout: 15000 }).then(
+    () => true,
+    () => false,
+  );
+  check(taken, `${what}: a file dropped is taken as the image`);
   await (await control(tab, 'Cut into tracks', 'button')).click();
   const zip = await savedonly('DROP-tracks.zip', `${what}, one file`);
   if (zip !== null) samezip(zip, (await expected('DROP.DSK', game, 'DROP')).files, `${what}, one file`);
@@ -651,7 +655,7 @@ async function images(list) {
     ['ONE.DSK', Array.from(game.subarray(0, 100))],
     ['TWO.DSK', []],
   ]);
-  await tab.waitForFunction(() => document.querySelectorAll('#look li').length > 0, { timeout: 15000 });
+  await tab.waitForFunction(() => document.querySelectorAll('#look li').length > 0, { timeout: 15000 }).catch(() => {});
   const items = await tab.$$eval('#look li', (all) => all.map((li) => li.textContent));
   check(items.length === 2, `${what}: two files dropped are two images: ${JSON.stringify(items)}`);
   await tab.close();
