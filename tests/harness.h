@@ -3,8 +3,8 @@
 // error and standard output, and every file in the folder, byte for byte.
 //
 // The target under test, and the words that start the tool there, come from
-// the test program's command line (main.cpp), which the build's table of
-// targets (cmake/targets.cmake) writes for each of its rows.
+// the test program's command line (main.cpp), which each case's test gets
+// from the row of cmake/targets.cmake it belongs to (tests/CMakeLists.txt).
 
 #ifndef TRAKCUT_HARNESS_H
 #define TRAKCUT_HARNESS_H

@@ -2,8 +2,9 @@
 // line after GoogleTest's own flags:
 //   trakcut_test [--windows | --dos | --wasi] [--fault-points] [--sanitized]
 //     [--sweep-locale=LOCALE] -- [EMULATOR WORD...] TOOL
-// The build's table of targets (cmake/targets.cmake) writes one such line
-// for each case of each of its rows.
+// For each row of the build's table of targets (cmake/targets.cmake),
+// suite() in tests/CMakeLists.txt has gtest_discover_tests register every
+// case as a test of its own, with such a line as its arguments.
 
 #include "harness.h"
 
