@@ -377,10 +377,9 @@ std::vector<Case> inputcases() {
                tracks(game, "P"))
           .notonwindowsordos("reads /dev/stdin")
           .given(piped(game, true)),
-      // DOSBox's NUL reads as zeros, where DOS's is at its end at once.
       succeeds("image_is_null_device", {},
                {windows || dos ? "NUL" : "/dev/null", "N"},
-               tracks(dos ? Bytes(imagebytes, '\0') : "", "N")),
+               tracks(nullimage(), "N")),
       // A terminal gives more after its end of input: none of it is read.
       succeeds("terminal_not_read_past_end", {}, {"/dev/stdin", "T"},
                tracks("abc\n", "T"))
@@ -556,46 +555,6 @@ std::vector<Case> doscases() {
   };
 }
 
-// Why a case can't run under DOS, or "": DOS takes a command tail of at
-// most 126 bytes and names of eight and three ASCII characters, no blanks.
-std::string dosobstacle(const Case &c) {
-  if (c.input.feed != Feed::none || c.input.errterminal)
-    return "DOS here reads no pipe and writes to no terminal";
-  std::size_t tail = 0;
-  for (const auto &arg : c.args) {
-    const bool quoted = arg.empty() || arg.find_first_of(" \t") != arg.npos;
-    tail += 1 + arg.size() + (quoted ? 2 : 0);
-    for (const unsigned char byte : arg)
-      if (byte >= 0x80)
-        return "DOS names are ASCII";
-  }
-  if (tail > 126)
-    return "the arguments are over DOS's 126-byte command tail";
-  std::vector<std::string> names;
-  if (!c.args.empty())
-    names.push_back(c.args[0]);
-  if (c.args.size() > 1)
-    names.push_back(splitname(c.args[1].substr(0, 4), 0));
-  // A name of eight and three, or a device's name, whatever follows it.
-  static const std::regex shortname(
-      R"re(^([A-Za-z]:)?(([^ .\\/]{1,8}(\.[^ .\\/]{0,3})?|\.|\.\.)?[\\/])*([^ .\\/]{1,8}(\.[^ .\\/]{0,3})?|NUL\.[^\\/]*)$)re");
-  for (const auto &name : names)
-    if (!std::regex_match(name, shortname))
-      return "DOS names have eight and three characters, no blanks";
-  return "";
-}
-
-// Why a case can't run under WASI, or "": the tool reaches nothing outside
-// the one folder it is given, so no device, pipe or /proc.
-std::string wasiobstacle(const Case &c) {
-  const bool outside =
-      c.devices || c.input.feed != Feed::none ||
-      std::any_of(c.args.begin(), c.args.end(), [](const std::string &arg) {
-        return arg.rfind('/', 0) == 0;
-      });
-  return outside ? "it reaches outside the one folder WASI gives the tool" : "";
-}
-
 std::vector<Case> allcases() {
   std::vector<Case> all = {
       succeeds("main_path", withgame, {"GAME.DSK", "GAME"},
@@ -609,10 +568,10 @@ std::vector<Case> allcases() {
   if (dos)
     for (auto &c : all)
       if (c.notdos.empty())
-        c.notdos = dosobstacle(c);
+        c.notdos = dosobstacle(c.args, c.input);
   if (wasi)
     for (auto &c : all)
-      c.notwasi = wasiobstacle(c);
+      c.notwasi = wasiobstacle(c.args, c.input, c.devices);
   for (auto c : doscases()) {
     c.dosonly = true;
     all.push_back(c);

@@ -740,6 +740,123 @@ inline Result run(const Folder &folder, const std::vector<std::string> &args,
   return result;
 }
 
+// DOSBox's quirks, in one place (with the links DOS lacks, skipped in
+// Folder, and RUN.COM, copied for nobody in asnobody).
+//
+// The DOS build runs under DOSBox, headless, through cmake/runners/dosbox-run
+// and RUN.COM (tests/dos/run.cpp): the run's folder is drive C:, its words
+// reach the tool as one command tail, and its streams are files. DOSBox
+// makes new names in upper case, reads its NUL as zeros and takes most of a
+// second to start: so the suite compares names as DOS does, skips a case
+// that DOS can't be given, and runs a sweep in batches.
+
+// The name on the host of a file the tool made: DOSBox makes new names in
+// upper case.
+inline std::string madename(std::string name) {
+  if (dos)
+    for (char &c : name)
+      c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return name;
+}
+
+// A folder's names as the platform compares them: DOS makes new names in
+// upper case and finds a name in any case.
+inline Tree platformnames(const Tree &tree) {
+  if (!dos)
+    return tree;
+  Tree upper;
+  for (const auto &[name, entry] : tree)
+    upper[madename(name)] = entry;
+  return upper;
+}
+
+// The image the tool reads from the null device: DOSBox's NUL reads as
+// zeros, where DOS's is at its end at once.
+inline Bytes nullimage() { return dos ? Bytes(imagebytes, '\0') : ""; }
+
+// Why a run with args and input can't be made under DOS, or "": DOS takes a
+// command tail of at most 126 bytes and names of eight and three ASCII
+// characters, no blanks.
+inline std::string dosobstacle(const std::vector<std::string> &args,
+                               const Input &input) {
+  if (input.feed != Feed::none || input.errterminal)
+    return "DOS here reads no pipe and writes to no terminal";
+  std::size_t tail = 0;
+  for (const auto &arg : args) {
+    const bool quoted = arg.empty() || arg.find_first_of(" \t") != arg.npos;
+    tail += 1 + arg.size() + (quoted ? 2 : 0);
+    for (const unsigned char byte : arg)
+      if (byte >= 0x80)
+        return "DOS names are ASCII";
+  }
+  if (tail > 126)
+    return "the arguments are over DOS's 126-byte command tail";
+  std::vector<std::string> names;
+  if (!args.empty())
+    names.push_back(args[0]);
+  if (args.size() > 1)
+    names.push_back(splitname(args[1].substr(0, 4), 0));
+  // A name of eight and three, or a device's name, whatever follows it.
+  static const std::regex shortname(
+      R"re(^([A-Za-z]:)?(([^ .\\/]{1,8}(\.[^ .\\/]{0,3})?|\.|\.\.)?[\\/])*([^ .\\/]{1,8}(\.[^ .\\/]{0,3})?|NUL\.[^\\/]*)$)re");
+  for (const auto &name : names)
+    if (!std::regex_match(name, shortname))
+      return "DOS names have eight and three characters, no blanks";
+  return "";
+}
+
+// DOSBox takes most of a second to start, so a sweep under DOS makes its
+// runs in batches, each batch in one DOSBox session, each run in a folder
+// of its own: C:\R1\WORK, C:\R2\WORK and so on.
+constexpr std::size_t dosbatch = 200;
+
+// The root of run i, from 0, of a batch in parent: its work/ folder, and
+// its file faults, which holds the run's fault plan.
+inline fs::path batchroot(const Folder &parent, std::size_t i) {
+  return parent.root() / ("R" + std::to_string(i + 1));
+}
+
+// Runs the tool with args once in each of the count folders of a batch in
+// parent, in one DOSBox session.
+inline Result runbatch(const Folder &parent, std::size_t count,
+                       const std::vector<std::string> &args, Input input) {
+  input.seconds = static_cast<int>(10 + count);
+  std::vector<std::string> batch = {"--batch", parent.root().string(),
+                                    std::to_string(count)};
+  batch.insert(batch.end(), args.begin(), args.end());
+  return run(parent, batch, input);
+}
+
+// One run of a batch, as it left its status, output and error beside the
+// folder's work/.
+inline Result batchresult(const Folder &f) {
+  Result r;
+  const std::string status = readfile(f.root() / "status");
+  r.status = status.empty() ? -1 : std::stoi(status);
+  r.out = readfile(f.root() / "stdout");
+  r.err = readfile(f.root() / "stderr");
+  return r;
+}
+
+// WASI's quirks, in one place.
+//
+// The wasm build runs under Node's WASI (cmake/runners/wasi-run.mjs) with
+// the run's folder as the one directory it preopens, and no other: a file
+// outside it, by a name from the root (/dev/stdin, /proc) or through a link
+// (to a device), is out of the tool's reach, so such a case is skipped.
+
+// Why a run with args and input can't be made under WASI, or "": devices
+// says whether it reaches POSIX device files.
+inline std::string wasiobstacle(const std::vector<std::string> &args,
+                                const Input &input, bool devices) {
+  const bool outside =
+      devices || input.feed != Feed::none ||
+      std::any_of(args.begin(), args.end(), [](const std::string &arg) {
+        return arg.rfind('/', 0) == 0;
+      });
+  return outside ? "it reaches outside the one folder WASI gives the tool" : "";
+}
+
 // The platform's line end for the tool's standard error.
 inline Bytes lines(const std::string &text) {
   if (!windows && !dos)
@@ -767,26 +884,6 @@ inline Tree merged(Tree a, const Tree &b) {
   for (const auto &[name, entry] : b)
     a[name] = entry;
   return a;
-}
-
-// The name on the host of a file the tool made: DOSBox makes new names in
-// upper case.
-inline std::string madename(std::string name) {
-  if (dos)
-    for (char &c : name)
-      c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return name;
-}
-
-// A folder's names as the platform compares them: DOS makes new names in
-// upper case and finds a name in any case.
-inline Tree platformnames(const Tree &tree) {
-  if (!dos)
-    return tree;
-  Tree upper;
-  for (const auto &[name, entry] : tree)
-    upper[madename(name)] = entry;
-  return upper;
 }
 
 } // namespace trakcuttest

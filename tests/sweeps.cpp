@@ -351,11 +351,6 @@ void judge(const Sweep &sweep, const Call &call, const std::string &error,
   }
 }
 
-// DOSBox takes most of a second to start, so a sweep under DOS makes its
-// runs in batches, each batch in one DOSBox session, each run in a folder
-// of its own: C:\R1\WORK, C:\R2\WORK and so on.
-constexpr std::size_t dosbatch = 200;
-
 // Runs the tool once for each call and fault and judges every run by the
 // rules; a fault that the tool's layers retry must end in success.
 void sweepcalls(const Sweep &sweep, const Injection &injection) {
@@ -397,7 +392,7 @@ void sweepcalls(const Sweep &sweep, const Injection &injection) {
     std::vector<std::unique_ptr<Folder>> folders;
     std::vector<Tree> befores;
     for (std::size_t i = 0; i < count; ++i) {
-      const fs::path root = parent.root() / ("R" + std::to_string(i + 1));
+      const fs::path root = batchroot(parent, i);
       folders.push_back(std::make_unique<Folder>(root));
       if (sweep.setup)
         sweep.setup(*folders.back());
@@ -405,20 +400,11 @@ void sweepcalls(const Sweep &sweep, const Injection &injection) {
       const auto &[call, error] = jobs[at + i];
       std::ofstream(root / "faults") << std::to_string(call.nth) + ":" + error;
     }
-    Input input = sweep.input;
-    input.seconds = static_cast<int>(10 + count);
-    std::vector<std::string> batch = {"--batch", parent.root().string(),
-                                      std::to_string(count)};
-    batch.insert(batch.end(), args.begin(), args.end());
-    const Result all = run(parent, batch, input);
+    const Result all = runbatch(parent, count, args, sweep.input);
     ASSERT_FALSE(all.hung) << "a batch of " << count << " runs hung";
     for (std::size_t i = 0; i < count; ++i) {
       const Folder &f = *folders[i];
-      Result r;
-      const std::string status = readfile(f.root() / "status");
-      r.status = status.empty() ? -1 : std::stoi(status);
-      r.out = readfile(f.root() / "stdout");
-      r.err = readfile(f.root() / "stderr");
+      const Result r = batchresult(f);
       const auto &[call, error] = jobs[at + i];
       judge(sweep, call, error, r, befores[i],
             platformnames(snapshot(f.work())), prefix, loader);
