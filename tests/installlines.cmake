@@ -4,32 +4,17 @@
 # the code block names them, <!-- packages: tool suite -->, and each
 # apt-get install line in the block counts; a @purpose in the list brings in
 # that purpose's packages. A local file (./x.deb) is not a package name.
-file(STRINGS ${SOURCE}/pkg/packages.txt entries REGEX "^[a-z]")
-foreach(entry IN LISTS entries)
-  string(REGEX REPLACE "[ \t]+" ";" entry "${entry}")
-  list(POP_FRONT entry purpose)
-  set(needs_${purpose} ${entry})
-endforeach()
-
-# The packages of the purposes named, with every @purpose brought in.
+# The packages of the purposes named, as pkg/packages gives them (with every
+# @purpose brought in), sorted; or pkg/packages' own complaint.
 function(packages_of out)
-  set(result "")
-  foreach(purpose IN LISTS ARGN)
-    string(REGEX REPLACE "^@" "" purpose "${purpose}")
-    if(NOT DEFINED needs_${purpose})
-      set(${out} "no purpose ${purpose} in pkg/packages.txt" PARENT_SCOPE)
-      return()
-    endif()
-    foreach(name IN LISTS needs_${purpose})
-      if(name MATCHES "^@")
-        packages_of(more ${name})
-        list(APPEND result ${more})
-      else()
-        list(APPEND result ${name})
-      endif()
-    endforeach()
-  endforeach()
-  list(REMOVE_DUPLICATES result)
+  execute_process(COMMAND bash ${SOURCE}/pkg/packages ${ARGN}
+    OUTPUT_VARIABLE result ERROR_VARIABLE complaint RESULT_VARIABLE status
+    OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_STRIP_TRAILING_WHITESPACE)
+  if(NOT status EQUAL 0)
+    set(${out} "${complaint}" PARENT_SCOPE)
+    return()
+  endif()
+  separate_arguments(result UNIX_COMMAND "${result}")
   list(SORT result)
   set(${out} "${result}" PARENT_SCOPE)
 endfunction()
