@@ -5,10 +5,18 @@
 // 143,360 bytes, padded with 0xFF); looks at the tracks before the cut, and
 // joins tracks back into an image.
 //
-//   node browser.mjs chromium|firefox PAGE.html WEBDIR SHOTS [NATIVE]
+//   node browser.mjs chromium|firefox GROUP PAGE.html WEBDIR SHOTS [NATIVE]
+//   node browser.mjs --groups
 //
-// WEBDIR holds the page's node_modules (puppeteer-core, fflate, axe-core);
-// SHOTS is where the screenshots go. Exits 0 when every check holds.
+// The checks come in groups, each well under a minute, run one group (or
+// all) at a time; --groups lists them, one a line, for tests/CMakeLists.txt
+// to make a test of each. WEBDIR holds the page's node_modules
+// (puppeteer-core, fflate, axe-core); SHOTS is where the screenshots go.
+// Exits 0 when every check holds.
+//
+// Nothing is ever evaluated by the page itself: its policy forbids eval and
+// Function(), through which an older Firefox's driver runs waitForFunction,
+// so the waits poll from here (until).
 import { spawnSync } from 'node:child_process';
 import { accessSync, constants } from 'node:fs';
 import * as fs from 'node:fs/promises';
@@ -18,7 +26,33 @@ import { tmpdir } from 'node:os';
 import { delimiter, join, resolve } from 'node:path';
 import { pathToFileURL } from 'node:url';
 
-const [which, page, webdir, shots, native] = process.argv.slice(2);
+// The groups, in the order they run.
+const groups = [
+  'cut_file_sizes',
+  'cut_file_names',
+  'cut_file_refusals',
+  'cut_http_sizes',
+  'cut_http_names',
+  'cut_http_refusals',
+  'one_tab',
+  'one_cut',
+  'tracks',
+  'batch',
+  'drop',
+  'join',
+  'keyboard',
+  'page',
+  'axe_screenshots',
+];
+if (process.argv[2] === '--groups') {
+  console.log(groups.join('\n'));
+  process.exit(0);
+}
+const [which, chosen, page, webdir, shots, native] = process.argv.slice(2);
+if (!['chromium', 'firefox'].includes(which) || !(chosen === 'all' || groups.includes(chosen)) || shots === undefined) {
+  console.error(`usage: node browser.mjs chromium|firefox all|${groups.join('|')} PAGE.html WEBDIR SHOTS [NATIVE]`);
+  process.exit(2);
+}
 const need = createRequire(resolve(webdir, 'package.json'));
 const puppeteer = (await import(pathToFileURL(need.resolve('puppeteer-core')))).default;
 const { unzipSync, zipSync } = await import(pathToFileURL(need.resolve('fflate')));
@@ -32,6 +66,17 @@ let failures = 0;
 function check(ok, what) {
   console.log(`${ok ? 'ok' : 'FAILED'}: ${what}`);
   if (!ok) failures += 1;
+}
+
+// Runs the checks of group name where it is the one chosen (or all are),
+// with a line at its start and its end.
+async function group(name, body) {
+  if (!groups.includes(name)) throw new Error(`group ${name} is not in the list`);
+  if (chosen !== 'all' && chosen !== name) return;
+  const start = Date.now();
+  console.log(`${which} ${name}:`);
+  await body();
+  console.log(`${which} ${name}: done in ${((Date.now() - start) / 1000).toFixed(1)} s`);
 }
 
 function onpath(names) {
@@ -257,16 +302,27 @@ const text = (tab, selector) => tab.$eval(selector, (e) => e.textContent);
 const lines = (tab, selector) => tab.$eval(selector, (e) => Array.from(e.children, (p) => p.textContent));
 const pause = (ms) => new Promise((done) => setTimeout(done, ms));
 
+// Asks the page, every 100 ms, for test(...args) (a function, evaluated by
+// the driver, never by eval in the page) until it is true; throws, naming
+// what it waited for, after timeout ms.
+async function until(tab, what, test, args = [], timeout = 15000) {
+  for (const start = Date.now(); ; await pause(100)) {
+    if (await tab.evaluate(test, ...args)) return;
+    if (Date.now() - start > timeout) throw new Error(`waited ${timeout / 1000} s for ${what}`);
+  }
+}
+const looked = (tab) => until(tab, "the page's look at the image", () => document.getElementById('look').textContent !== '');
+
 // Picks files (paths) for the file input of that name, and waits for the
 // page's look at them.
 async function pick(tab, name, paths) {
   await (await control(tab, name, 'button')).uploadFile(...paths);
-  if (name === 'Disk image') await tab.waitForFunction(() => document.getElementById('look').textContent !== '', { timeout: 15000 });
+  if (name === 'Disk image') await looked(tab);
 }
 
 // Waits for an alert, and checks that nothing at all was offered or saved.
 async function refused(tab, selector, what) {
-  await tab.waitForFunction((s) => document.querySelector(s).textContent !== '', { timeout: 15000 }, selector).catch(() => {});
+  await until(tab, `a text in ${selector}`, (s) => document.querySelector(s).textContent !== '', [selector]).catch(() => {});
   await pause(500);
   const offered = await tab.$$eval('a[download]', (links) => links.length);
   check(offered === 0 && (await fs.readdir(downloads)).length === 0, `${what}: nothing offered or saved`);
@@ -390,7 +446,9 @@ async function unzipped(zip, name, what) {
 }
 
 const game = image(imagebytes, 1);
-const cases = [
+// The table of cases, in three parts, each a group of its own from a file
+// and from a server: sizes, names, refusals.
+const sizecases = [
   { name: 'main_path', file: 'GAME.DSK', bytes: game, zipname: 'GAME-tracks.zip', look: /^143,360 bytes: a full image\.$/ },
   { name: 'short_image', file: 'SHORT.DSK', bytes: image(5000, 2), zipname: 'SHOR-tracks.zip', look: /^5,000 bytes: short, so tracks 02–34 come out as 0xFF \(blank\) and the end of track 01 is padded with 0xFF\./ },
   { name: 'short_by_a_few_bytes', file: 'NEAR.DSK', bytes: game.subarray(0, imagebytes - 10), zipname: 'NEAR-tracks.zip', look: /^143,350 bytes: short, so the end of track 34 is padded with 0xFF\.$/ },
@@ -399,6 +457,8 @@ const cases = [
   { name: 'header_in_front', file: 'HEAD.DSK', bytes: image(imagebytes + 64, 4), zipname: 'HEAD-tracks.zip', look: /a 64-byte header in front: every track would come out shifted by 64 bytes/ },
   { name: 'sparse_8_gib_image', file: 'BIG.DSK', bytes: game, sparse: 8 * 2 ** 30, zipname: 'BIG-tracks.zip', look: /^8,589,934,592 bytes: longer than an image, so only the first 143,360 bytes are used\. This is far bigger/ },
   { name: 'zipped_image', file: 'Game Disk.zip', zipped: 'Game.dsk', bytes: game, zipname: 'Game-tracks.zip', look: /^Game Disk\.zip holds Game\.dsk: 143,360 bytes: a full image\.$/ },
+];
+const namecases = [
   { name: 'prefix_latin', file: 'Äbc.dsk', bytes: game, zipname: 'Äbc-tracks.zip', unzip: 'Äbc00.p6' },
   { name: 'prefix_japanese', file: '日本語.dsk', bytes: game, zipname: '日-tracks.zip' },
   { name: 'prefix_cut_2_bytes_into_a_character', file: 'abゲーム.dsk', bytes: game, zipname: 'ab-tracks.zip' },
@@ -409,6 +469,8 @@ const cases = [
   { name: 'prefix_empty', file: 'GAME.DSK', bytes: game, prefix: '', zipname: 'tracks.zip', names: 'Makes 00.p6, 01.p6, … 34.p6' },
   { name: 'prefix_of_reserved_characters', file: 'GAME.DSK', bytes: game, prefix: '<b>x', zipname: '_b_x-tracks.zip' },
   { name: 'prefix_of_one_space', file: 'GAME.DSK', bytes: game, prefix: ' ', zipname: '-tracks.zip' },
+];
+const refusalcases = [
   { name: 'split_name_is_image', file: 'GAME03.p6', bytes: game, message: "trakcut: Can't overwrite dskfile with spltfile 'GAME03.p6'", plain: /GAME03\.p6, is the name of the image itself: change the prefix/ },
   { name: 'prefix_names_a_folder', file: 'GAME.DSK', bytes: game, prefix: 'a/b', message: "trakcut: Can't open spltfile 'a/b00.p6'", plain: /leave "\/" out of the prefix/ },
   { name: 'no_image', message: "trakcut: Can't open dskfile ''", plain: /^No disk image is chosen yet/ },
@@ -422,14 +484,22 @@ const cases = [
 // From a file, and from a static server on this machine, as from any host.
 const fileurl = pathToFileURL(page).href;
 const html = await fs.readFile(page);
-const server = createServer((request, response) => {
-  response.writeHead(200, { 'content-type': 'text/html; charset=utf-8' });
-  response.end(html);
-});
-await new Promise((done) => server.listen(0, '127.0.0.1', done));
-const httpurl = `http://127.0.0.1:${server.address().port}/trakcut.html`;
-for (const url of [fileurl, httpurl]) for (const c of cases) await cutcase(url, c);
-server.close();
+const cases = { sizes: sizecases, names: namecases, refusals: refusalcases };
+for (const [part, list] of Object.entries(cases))
+  await group(`cut_file_${part}`, async () => {
+    for (const c of list) await cutcase(fileurl, c);
+  });
+for (const [part, list] of Object.entries(cases))
+  await group(`cut_http_${part}`, async () => {
+    const server = createServer((request, response) => {
+      response.writeHead(200, { 'content-type': 'text/html; charset=utf-8' });
+      response.end(html);
+    });
+    await new Promise((done) => server.listen(0, '127.0.0.1', done));
+    const httpurl = `http://127.0.0.1:${server.address().port}/trakcut.html`;
+    for (const c of list) await cutcase(httpurl, c);
+    server.close();
+  });
 
 // Writes images (name -> bytes) each in a folder of its own, for names
 // that may repeat; their paths.
@@ -445,7 +515,7 @@ async function images(list) {
 
 // In one tab: a refusal, then a good cut clears it; editing the prefix then
 // withdraws the zip cut with the old one.
-{
+await group('one_tab', async () => {
   await emptydownloads();
   const what = 'one tab';
   const visit = await open(fileurl);
@@ -467,12 +537,12 @@ async function images(list) {
   check(left.length === 0 && zip !== null, `${what}: editing the prefix withdraws the zip of the old one (${left.join(', ') || 'no link'})`);
   await clean(visit, what);
   await tab.close();
-}
+});
 
 // One cut at a time: the button is off while a cut runs, a double click is
 // one cut, the prefix is read at the click, and a new choice during the
 // cut saves nothing.
-{
+await group('one_cut', async () => {
   const what = 'one cut at a time';
   const [full] = await images([['GAME.DSK', game]]);
   await emptydownloads();
@@ -532,11 +602,11 @@ async function images(list) {
   const status = await text(tab, '[role=status]');
   check(late.length === 0 && status === '', `${what}: a new choice during the cut saves nothing (${late.join(', ') || 'nothing saved'}, status ${JSON.stringify(status)})`);
   await tab.close();
-}
+});
 
 // The look at one image's tracks: a strip of 35 buttons, the blank ones
 // named so, each showing its track as hexdump -C does.
-{
+await group('tracks', async () => {
   const what = 'tracks';
   const bytes = image(5000, 2);
   const [path] = await images([['SHORT.DSK', bytes]]);
@@ -573,11 +643,11 @@ async function images(list) {
     if (hexdump !== null) check(JSON.stringify(first) === JSON.stringify(wanted), `${what}: track ${n}'s dump is hexdump -C's, ${first.length} lines`);
   }
   await tab.close();
-}
+});
 
 // Several images at once: one tracks.zip of a folder each, a second folder
 // of a name with " (2)", the image that fails listed and left out.
-{
+await group('batch', async () => {
   const what = 'batch';
   const list = [
     ['GAME.DSK', game],
@@ -618,11 +688,11 @@ async function images(list) {
   }
   await clean(visit, what);
   await tab.close();
-}
+});
 
 // Files dropped on the page: one is the image, two are a batch; only a drag
 // of files lights the outline, and it goes out when the drag stops.
-{
+await group('drop', async () => {
   const what = 'drop';
   await emptydownloads();
   const { tab } = await open(fileurl);
@@ -643,7 +713,7 @@ async function images(list) {
   await pause(1000);
   check(!(await tab.evaluate(() => document.body.classList.contains('drop'))), `${what}: the outline goes out once the drag stops`);
   await drop('drop', [['DROP.DSK', Array.from(game)]]);
-  const taken = await tab.waitForFunction(() => document.getElementById('look').textContent !== '', { timeout: 15000 }).then(
+  const taken = await looked(tab).then(
     () => true,
     () => false,
   );
@@ -655,20 +725,31 @@ async function images(list) {
     ['ONE.DSK', Array.from(game.subarray(0, 100))],
     ['TWO.DSK', []],
   ]);
-  await tab.waitForFunction(() => document.querySelectorAll('#look li').length > 0, { timeout: 15000 }).catch(() => {});
+  await until(tab, 'a list of the images dropped', () => document.querySelectorAll('#look li').length > 0).catch(() => {});
   const items = await tab.$$eval('#look li', (all) => all.map((li) => li.textContent));
   check(items.length === 2, `${what}: two files dropped are two images: ${JSON.stringify(items)}`);
   await tab.close();
-}
+});
 
 // Tracks back into an image, from the 35 files in any order or from the
 // page's zip, and the refusals, each naming what is wrong.
-{
+await group('join', async () => {
   const splits = (prefix, bytes) =>
     Array.from({ length: trackcount }, (_, n) => [`${prefix}${String(n).padStart(2, '0')}.p6`, bytes.subarray(n * tracksize, (n + 1) * tracksize)]);
   const shuffled = (list) => list.map((item, i) => [(i * 17) % list.length, item]).sort((a, b) => a[0] - b[0]).map(([, item]) => item);
   const tracks = splits('GAME', game);
-  const made = await fs.readFile(join(work, 'made.zip')).catch(() => zipSync(Object.fromEntries(tracks)));
+  // The page's own zip of GAME.DSK: the one_tab group's, or where that ran
+  // in another run, one cut here.
+  const cutgame = async () => {
+    await emptydownloads();
+    const { tab } = await open(fileurl);
+    await pick(tab, 'Disk image', await images([['GAME.DSK', game]]));
+    await (await control(tab, 'Cut into tracks', 'button')).click();
+    const zip = await saved('GAME-tracks.zip');
+    await tab.close();
+    return zip ?? zipSync(Object.fromEntries(tracks));
+  };
+  const made = await fs.readFile(join(work, 'made.zip')).catch(cutgame);
   const joins = [
     { name: 'join_35_files', files: shuffled(tracks), saved: 'GAME.dsk' },
     { name: 'join_the_page_zip', files: [['GAME-tracks.zip', made]], saved: 'GAME.dsk' },
@@ -700,11 +781,11 @@ async function images(list) {
     }
     await tab.close();
   }
-}
+});
 
 // By keyboard alone: Tab to each control, Space on the file input, Enter on
 // the button.
-{
+await group('keyboard', async () => {
   await emptydownloads();
   const [path] = await images([['KEYS.DSK', game]]);
   const { tab } = await open(fileurl);
@@ -721,7 +802,7 @@ async function images(list) {
     await (await tab.$('#image')).uploadFile(path);
   }
   console.log(`keyboard: file picked ${chosen ? 'through the chooser' : 'without a chooser'}`);
-  await tab.waitForFunction(() => document.getElementById('look').textContent !== '', { timeout: 15000 });
+  await looked(tab);
   for (let tabs = 0; tabs < 45 && (await focused()) !== 'prefix'; ++tabs) await tab.keyboard.press('Tab');
   check((await focused()) === 'prefix', 'keyboard: Tab reaches "Prefix"');
   await tab.keyboard.press('Tab');
@@ -731,46 +812,48 @@ async function images(list) {
   await tab.keyboard.press('Enter');
   check((await saved('KEYS-tracks.zip')) !== null, 'keyboard: Enter cuts and saves KEYS-tracks.zip');
   await tab.close();
-}
+});
 
 // The page as it stands: a way out without JavaScript, a names line that is
 // the prefix's description and no live region, so not read out at each key.
-{
+await group('page', async () => {
   const source = html.toString();
   check(/<noscript>[\s\S]*JavaScript[\s\S]*<\/noscript>/.test(source), 'the page says what to do without JavaScript');
   const { tab } = await open(fileurl);
   const live = await tab.$eval('#names', (e) => e.closest('[aria-live]') === null && e.getAttribute('role') === null);
   check(live, 'the names line is no live region');
   await tab.close();
-}
+});
 
 // No accessibility violations, and screenshots at two widths, one with a
 // track on show and one of a batch.
-await fs.mkdir(shots, { recursive: true });
-const [keys] = await images([['GAME.DSK', game]]);
-const batch = await images([
-  ['SIDE A.DSK', game],
-  ['SIDE B.DSK', image(5000, 2)],
-]);
-for (const [width, height, paths] of [
-  [1280, 800, [keys]],
-  [390, 844, [keys]],
-  [390, 844, batch],
-]) {
-  const { tab } = await open(fileurl, { width, height });
-  await pick(tab, 'Disk image', paths);
-  if (paths.length === 1) await (await control(tab, 'Track 00', 'button')).click();
-  await tab.evaluate(axe);
-  const violations = await tab.evaluate(async () => {
-    const result = await window.axe.run(document);
-    return result.violations.map((v) => `${v.id}: ${v.help}`);
-  });
-  check(violations.length === 0, `axe-core at ${width}px, ${paths.length} images: ${violations.join('; ') || 'no violations'}`);
-  const fits = await tab.evaluate(() => document.documentElement.scrollWidth <= window.innerWidth);
-  check(fits, `at ${width}px the page needs no sideways scrolling`);
-  await tab.screenshot({ path: join(shots, `${which}-${width}x${height}${paths.length > 1 ? '-batch' : ''}.png`), fullPage: width < 1000 });
-  await tab.close();
-}
+await group('axe_screenshots', async () => {
+  await fs.mkdir(shots, { recursive: true });
+  const [keys] = await images([['GAME.DSK', game]]);
+  const batch = await images([
+    ['SIDE A.DSK', game],
+    ['SIDE B.DSK', image(5000, 2)],
+  ]);
+  for (const [width, height, paths] of [
+    [1280, 800, [keys]],
+    [390, 844, [keys]],
+    [390, 844, batch],
+  ]) {
+    const { tab } = await open(fileurl, { width, height });
+    await pick(tab, 'Disk image', paths);
+    if (paths.length === 1) await (await control(tab, 'Track 00', 'button')).click();
+    await tab.evaluate(axe);
+    const violations = await tab.evaluate(async () => {
+      const result = await window.axe.run(document);
+      return result.violations.map((v) => `${v.id}: ${v.help}`);
+    });
+    check(violations.length === 0, `axe-core at ${width}px, ${paths.length} images: ${violations.join('; ') || 'no violations'}`);
+    const fits = await tab.evaluate(() => document.documentElement.scrollWidth <= window.innerWidth);
+    check(fits, `at ${width}px the page needs no sideways scrolling`);
+    await tab.screenshot({ path: join(shots, `${which}-${width}x${height}${paths.length > 1 ? '-batch' : ''}.png`), fullPage: width < 1000 });
+    await tab.close();
+  }
+});
 
 await browser.close();
 await fs.rm(work, { recursive: true, force: true });
