@@ -825,6 +825,22 @@ await group('page', async () => {
   await tab.close();
 });
 
+// The template in web/ can't pass for the page: opened as it is, it says on
+// screen what it is and how to build the page, and the page says nothing
+// of it.
+await group('page', async () => {
+  const shown = async (url) => {
+    const { tab } = await open(url);
+    const said = await tab.evaluate(() => document.body.innerText);
+    await tab.close();
+    return said;
+  };
+  const notice = "This is the page's template, not the page";
+  const template = await shown(pathToFileURL(join(webdir, 'trakcut.html')).href);
+  check(template.includes(notice) && template.includes('cmake --workflow --preset page'), 'the template says it is not the page, and how to build it');
+  check(!(await shown(fileurl)).includes(notice), 'the page shows no notice of the template');
+});
+
 // No accessibility violations, and screenshots at two widths, one with a
 // track on show and one of a batch.
 await group('axe_screenshots', async () => {
