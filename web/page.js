@@ -77,6 +77,7 @@ const stem = (name) => (name.lastIndexOf('.') > 0 ? name.slice(0, name.lastIndex
 // direction marks, no spaces or dots at either end, no device name.
 function safename(name) {
   let safe = name
+    // eslint-disable-next-line no-control-regex -- controls are what it takes out
     .replace(/[<>:"/\\|?*\u0000-\u001f\u007f\u200e\u200f\u202a-\u202e\u2066-\u2069]/g, '_')
     .replace(/\s+/g, ' ')
     .replace(/^[\s.]+|[\s.]+$/g, '');
