@@ -5,10 +5,18 @@
 // 143,360 bytes, padded with 0xFF); looks at the tracks before the cut, and
 // joins tracks back into an image.
 //
-//   node browser.mjs chromium|firefox PAGE.html WEBDIR SHOTS [NATIVE]
+//   node browser.mjs chromium|firefox GROUP PAGE.html WEBDIR SHOTS [NATIVE]
+//   node browser.mjs --groups
 //
-// WEBDIR holds the page's node_modules (puppeteer-core, fflate, axe-core);
-// SHOTS is where the screenshots go. Exits 0 when every check holds.
+// The checks come in groups, each well under a minute, run one group (or
+// all) at a time; --groups lists them, one a line, for tests/CMakeLists.txt
+// to make a test of each. WEBDIR holds the page's node_modules
+// (puppeteer-core, fflate, axe-core); SHOTS is where the screenshots go.
+// Exits 0 when every check holds.
+//
+// Nothing is ever evaluated by the page itself: its policy forbids eval and
+// Function(), through which an older Firefox's driver runs waitForFunction,
+// so the waits poll from here (until).
 import { spawnSync } from 'node:child_process';
 import { accessSync, constants } from 'node:fs';
 import * as fs from 'node:fs/promises';
@@ -18,7 +26,37 @@ import { tmpdir } from 'node:os';
 import { delimiter, join, resolve } from 'node:path';
 import { pathToFileURL } from 'node:url';
 
-const [which, page, webdir, shots, native] = process.argv.slice(2);
+// The groups, in the order they run.
+const groups = [
+  'cut_file_sizes',
+  'cut_file_names',
+  'cut_file_refusals',
+  'cut_http_sizes',
+  'cut_http_names',
+  'cut_http_refusals',
+  'one_tab',
+  'one_cut',
+  'tracks',
+  'batch',
+  'drop',
+  'join',
+  'keyboard',
+  'page',
+  'axe_schemes',
+  'reload',
+  'folder_drop',
+  'differential',
+  'axe_screenshots',
+];
+if (process.argv[2] === '--groups') {
+  console.log(groups.join('\n'));
+  process.exit(0);
+}
+const [which, chosen, page, webdir, shots, native] = process.argv.slice(2);
+if (!['chromium', 'firefox'].includes(which) || !(chosen === 'all' || groups.includes(chosen)) || shots === undefined) {
+  console.error(`usage: node browser.mjs chromium|firefox all|${groups.join('|')} PAGE.html WEBDIR SHOTS [NATIVE]`);
+  process.exit(2);
+}
 const need = createRequire(resolve(webdir, 'package.json'));
 const puppeteer = (await import(pathToFileURL(need.resolve('puppeteer-core')))).default;
 const { Zip, ZipDeflate, unzipSync, zipSync } = await import(pathToFileURL(need.resolve('fflate')));
@@ -32,6 +70,17 @@ let failures = 0;
 function check(ok, what) {
   console.log(`${ok ? 'ok' : 'FAILED'}: ${what}`);
   if (!ok) failures += 1;
+}
+
+// Runs the checks of group name where it is the one chosen (or all are),
+// with a line at its start and its end.
+async function group(name, body) {
+  if (!groups.includes(name)) throw new Error(`group ${name} is not in the list`);
+  if (chosen !== 'all' && chosen !== name) return;
+  const start = Date.now();
+  console.log(`${which} ${name}:`);
+  await body();
+  console.log(`${which} ${name}: done in ${((Date.now() - start) / 1000).toFixed(1)} s`);
 }
 
 function onpath(names) {
@@ -279,15 +328,16 @@ const lines = (tab, selector) =>
   );
 const pause = (ms) => new Promise((done) => setTimeout(done, ms));
 
-// Polls the page from here until test(page state) holds; false after a
-// while. ask runs in the page, with arg.
-async function until(tab, ask, test = Boolean, arg = undefined, ms = 15000) {
-  for (let waited = 0; waited < ms; waited += 50) {
-    if (test(await tab.evaluate(ask, arg))) return true;
-    await pause(50);
+// Asks the page, every 100 ms, for test(...args) (a function, evaluated by
+// the driver, never by eval in the page) until it is true; throws, naming
+// what it waited for, after timeout ms.
+async function until(tab, what, test, args = [], timeout = 15000) {
+  for (const start = Date.now(); ; await pause(100)) {
+    if (await tab.evaluate(test, ...args)) return;
+    if (Date.now() - start > timeout) throw new Error(`waited ${timeout / 1000} s for ${what}`);
   }
-  return false;
 }
+const looked = (tab) => until(tab, "the page's look at the image", () => document.getElementById('look').textContent !== '');
 
 // The words a person reads, but for the cutter's own lines (in details
 // boxes) and the dumps: none of the command line's jargon.
@@ -303,12 +353,12 @@ const plaintext = (tab) =>
 // page's look at them.
 async function pick(tab, name, paths) {
   await (await control(tab, name, 'button')).uploadFile(...paths);
-  if (name === 'Disk image') await tab.waitForFunction(() => document.getElementById('look').textContent !== '', { timeout: 15000 });
+  if (name === 'Disk image') await looked(tab);
 }
 
 // Waits for an alert, and checks that nothing at all was offered or saved.
 async function refused(tab, selector, what) {
-  await until(tab, (s) => document.querySelector(s).textContent !== '', Boolean, selector);
+  await until(tab, `a text in ${selector}`, (s) => document.querySelector(s).textContent !== '', [selector]).catch(() => {});
   await pause(500);
   const offered = await tab.$$eval('a[download]', (links) => links.length);
   check(offered === 0 && (await fs.readdir(downloads)).length === 0, `${what}: nothing offered or saved`);
@@ -473,7 +523,9 @@ async function unzipped(zip, name, what) {
 }
 
 const game = image(imagebytes, 1);
-const cases = [
+// The table of cases, in three parts, each a group of its own from a file
+// and from a server: sizes, names, refusals.
+const sizecases = [
   { name: 'main_path', file: 'GAME.DSK', bytes: game, zipname: 'GAME-tracks.zip', look: /^143,360 bytes: a full image\.$/ },
   { name: 'short_image', file: 'SHORT.DSK', bytes: image(5000, 2), zipname: 'SHOR-tracks.zip', look: /^5,000 bytes: short, so tracks 02–34 come out blank and the end of track 01 is padded with blank bytes\./ },
   { name: 'short_by_a_few_bytes', file: 'NEAR.DSK', bytes: game.subarray(0, imagebytes - 10), zipname: 'NEAR-tracks.zip', look: /^143,350 bytes: short, so the end of track 34 is padded with blank bytes\.$/ },
@@ -509,6 +561,8 @@ const cases = [
   // An entry of 1 GiB in a zip of 1 MB: only its first 143,360 bytes are
   // inflated, but its size is told.
   { name: 'zip_entry_of_1_gib', file: 'Huge.zip', zipped: 'Huge.dsk', huge: 2 ** 30, bytes: new Uint8Array(imagebytes), zipname: 'Huge-tracks.zip', look: /^Huge\.zip holds Huge\.dsk: 1,073,741,824 bytes: longer than an image, so only the first 143,360 bytes are used\. This is far bigger/ },
+];
+const namecases = [
   { name: 'prefix_latin', file: 'Äbc.dsk', bytes: game, zipname: 'Äbc-tracks.zip', unzip: 'Äbc00.p6' },
   { name: 'prefix_japanese', file: '日本語.dsk', bytes: game, zipname: '日-tracks.zip' },
   { name: 'prefix_cut_2_bytes_into_a_character', file: 'abゲーム.dsk', bytes: game, zipname: 'ab-tracks.zip' },
@@ -529,7 +583,7 @@ const cases = [
 const cannot = "a file name can't hold on every computer: leave it out of the prefix.";
 const ends = 'which some computers drop from a file name or hide: leave it out, or put a letter or digit after it.';
 const again = 'it may have been moved, changed or deleted since you chose it. Choose it again.';
-const refusals = [
+const refusalcases = [
   { name: 'no_image', plain: 'No disk image is chosen yet: choose one with "Disk image" above, or drop it on this page.', said: "trakcut: Can't open dskfile ''" },
   { name: 'split_name_is_image', file: 'GAME03.p6', bytes: game, plain: 'One of the track names, GAME03.p6, is the name of the image itself: change the prefix.', said: "trakcut: Can't overwrite dskfile with spltfile 'GAME03.p6'" },
   { name: 'deleted_after_choice', file: 'GONE.DSK', bytes: game, after: 'delete', plain: `The browser could not read GONE.DSK: ${again}`, said: "trakcut: Can't read dskfile 'GONE.DSK'" },
@@ -564,14 +618,22 @@ const refusals = [
 // From a file, and from a static server on this machine, as from any host.
 const fileurl = pathToFileURL(page).href;
 const html = await fs.readFile(page);
-const server = createServer((request, response) => {
-  response.writeHead(200, { 'content-type': 'text/html; charset=utf-8' });
-  response.end(html);
-});
-await new Promise((done) => server.listen(0, '127.0.0.1', done));
-const httpurl = `http://127.0.0.1:${server.address().port}/trakcut.html`;
-for (const url of [fileurl, httpurl]) for (const c of [...cases, ...refusals]) await cutcase(url, c);
-server.close();
+const cases = { sizes: sizecases, names: namecases, refusals: refusalcases };
+for (const [part, list] of Object.entries(cases))
+  await group(`cut_file_${part}`, async () => {
+    for (const c of list) await cutcase(fileurl, c);
+  });
+for (const [part, list] of Object.entries(cases))
+  await group(`cut_http_${part}`, async () => {
+    const server = createServer((request, response) => {
+      response.writeHead(200, { 'content-type': 'text/html; charset=utf-8' });
+      response.end(html);
+    });
+    await new Promise((done) => server.listen(0, '127.0.0.1', done));
+    const httpurl = `http://127.0.0.1:${server.address().port}/trakcut.html`;
+    for (const c of list) await cutcase(httpurl, c);
+    server.close();
+  });
 
 // Writes images (name -> bytes) each in a folder of its own, for names
 // that may repeat; their paths.
@@ -587,7 +649,7 @@ async function images(list) {
 
 // In one tab: a refusal, then a good cut clears it; editing the prefix then
 // withdraws the zip cut with the old one.
-{
+await group('one_tab', async () => {
   await emptydownloads();
   const what = 'one tab';
   const visit = await open(fileurl);
@@ -609,12 +671,12 @@ async function images(list) {
   check(left.length === 0 && zip !== null, `${what}: editing the prefix withdraws the zip of the old one (${left.join(', ') || 'no link'})`);
   await clean(visit, what);
   await tab.close();
-}
+});
 
 // One cut at a time: the button is off while a cut runs, a double click is
 // one cut, the prefix is read at the click, and a new choice during the
 // cut saves nothing.
-{
+await group('one_cut', async () => {
   const what = 'one cut at a time';
   const [full] = await images([['GAME.DSK', game]]);
   await emptydownloads();
@@ -674,11 +736,11 @@ async function images(list) {
   const status = await text(tab, '[role=status]');
   check(late.length === 0 && status === '', `${what}: a new choice during the cut saves nothing (${late.join(', ') || 'nothing saved'}, status ${JSON.stringify(status)})`);
   await tab.close();
-}
+});
 
 // The look at one image's tracks: a strip of 35 buttons, the blank ones
 // named so, each showing its track as hexdump -C does.
-{
+await group('tracks', async () => {
   const what = 'tracks';
   // Track 00 begins with an FF byte, but is no blank track.
   const bytes = image(5000, 2);
@@ -717,11 +779,11 @@ async function images(list) {
     if (hexdump !== null) check(JSON.stringify(first) === JSON.stringify(wanted), `${what}: track ${n}'s dump is hexdump -C's, ${first.length} lines`);
   }
   await tab.close();
-}
+});
 
 // Several images at once: one tracks.zip of a folder each, a second folder
 // of a name with " (2)", the image that fails listed and left out.
-{
+await group('batch', async () => {
   const what = 'batch';
   const list = [
     ['GAME.DSK', game],
@@ -768,11 +830,11 @@ async function images(list) {
   }
   await clean(visit, what);
   await tab.close();
-}
+});
 
 // Files dropped on the page: one is the image, two are a batch; only a drag
 // of files lights the outline, and it goes out when the drag stops.
-{
+await group('drop', async () => {
   const what = 'drop';
   await emptydownloads();
   const { tab } = await open(fileurl);
@@ -793,7 +855,7 @@ async function images(list) {
   await pause(1000);
   check(!(await tab.evaluate(() => document.body.classList.contains('drop'))), `${what}: the outline goes out once the drag stops`);
   await drop('drop', [['DROP.DSK', Array.from(game)]]);
-  const taken = await tab.waitForFunction(() => document.getElementById('look').textContent !== '', { timeout: 15000 }).then(
+  const taken = await looked(tab).then(
     () => true,
     () => false,
   );
@@ -805,21 +867,33 @@ async function images(list) {
     ['ONE.DSK', Array.from(game.subarray(0, 100))],
     ['TWO.DSK', []],
   ]);
-  await tab.waitForFunction(() => document.querySelectorAll('#look li').length > 0, { timeout: 15000 }).catch(() => {});
+  await until(tab, 'a list of the images dropped', () => document.querySelectorAll('#look li').length > 0).catch(() => {});
   const items = await tab.$$eval('#look li', (all) => all.map((li) => li.textContent));
   check(items.length === 2, `${what}: two files dropped are two images: ${JSON.stringify(items)}`);
   await tab.close();
-}
+});
 
 // Tracks back into an image, from the 35 files in any order or from the
 // zips people make of them (a Mac's, a folder's, the page's own), and
 // the refusals, each the exact sentence that names what is wrong.
-{
+await group('join', async () => {
   const splits = (prefix, bytes) =>
     Array.from({ length: trackcount }, (_, n) => [`${prefix}${String(n).padStart(2, '0')}.p6`, bytes.subarray(n * tracksize, (n + 1) * tracksize)]);
   const shuffled = (list) => list.map((item, i) => [(i * 17) % list.length, item]).sort((a, b) => a[0] - b[0]).map(([, item]) => item);
   const tracks = splits('GAME', game);
-  const made = await fs.readFile(join(work, 'made.zip')).catch(() => zipSync(Object.fromEntries(tracks)));
+  // The page's own zips: of GAME.DSK, and of the batch group's four
+  // images; those the one_tab and batch groups saved, or where they ran in
+  // another run, cut here.
+  const cutby = async (list, zipname) => {
+    await emptydownloads();
+    const { tab } = await open(fileurl);
+    await pick(tab, 'Disk image', await images(list));
+    await (await control(tab, 'Cut into tracks', 'button')).click();
+    const zip = await saved(zipname);
+    await tab.close();
+    return zip;
+  };
+  const made = await fs.readFile(join(work, 'made.zip')).catch(async () => (await cutby([['GAME.DSK', game]], 'GAME-tracks.zip')) ?? zipSync(Object.fromEntries(tracks)));
   const infolder = (folder, list) => Object.fromEntries(list.map(([name, bytes]) => [`${folder}/${name}`, bytes]));
   // A folder zipped on a Mac: each file has its ._ twin under __MACOSX.
   const mac = zipSync({
@@ -828,7 +902,17 @@ async function images(list) {
     'disk1/.DS_Store': new Uint8Array(6148),
   });
   // The page's own batch zip, of four images, and what it joins back to.
-  const batch = await fs.readFile(join(work, 'batch.zip')).catch(() => null);
+  const batch = await fs.readFile(join(work, 'batch.zip')).catch(() =>
+    cutby(
+      [
+        ['GAME.DSK', game],
+        ['GAME.DSK', image(5000, 2)],
+        ['A.B.DSK', image(imagebytes, 6)],
+        ['EMPTY.DSK', new Uint8Array()],
+      ],
+      'tracks.zip',
+    ),
+  );
   const padded = (bytes) => Uint8Array.from({ length: imagebytes }, (_, i) => (i < bytes.length ? bytes[i] : 0xff));
   const batchimages = { 'GAME.dsk': game, 'GAME (2).dsk': padded(image(5000, 2)), 'A.B.dsk': image(imagebytes, 6), 'EMPTY.dsk': padded(new Uint8Array()) };
   const joins = [
@@ -838,7 +922,7 @@ async function images(list) {
     { name: 'join_a_zip_of_a_folder', files: [['disk1.zip', zipSync(infolder('disk1', tracks))]], saved: 'GAME.dsk' },
     { name: 'join_a_zip_made_on_a_mac', files: [['disk1.zip', mac]], saved: 'GAME.dsk', done: "35 tracks joined into GAME.dsk, 143,360 bytes. Left out, as not track files: disk1/.DS_Store, __MACOSX (the Mac's extra files)." },
     { name: 'join_a_readme_beside', files: [...tracks, ['README.txt', new Uint8Array(10)]], saved: 'GAME.dsk', done: '35 tracks joined into GAME.dsk, 143,360 bytes. Left out, as not track files: README.txt.' },
-    ...(batch === null ? [] : [{ name: 'join_the_page_batch_zip', files: [['tracks.zip', batch]], saved: 'images.zip', images: batchimages, done: '4 images joined into images.zip, 143,360 bytes each.' }]),
+    { name: 'join_the_page_batch_zip', files: [['tracks.zip', batch ?? new Uint8Array()]], saved: 'images.zip', images: batchimages, done: '4 images joined into images.zip, 143,360 bytes each.' },
     { name: 'join_nothing', files: [], wrong: ['Choose the 35 track files, or the zip this page made.'] },
     { name: 'join_a_track_missing', files: tracks.filter((_, n) => n !== 17), wrong: ['Track 17 is missing: an image needs all 35, 00 to 34.'] },
     { name: 'join_tracks_missing', files: tracks.slice(0, 33), wrong: ['Tracks 33, 34 are missing: an image needs all 35, 00 to 34.'] },
@@ -885,11 +969,11 @@ async function images(list) {
     await clean(visit, j.name);
     await tab.close();
   }
-}
+});
 
 // By keyboard alone: Tab to each control, Space on the file input, Enter on
 // the button.
-{
+await group('keyboard', async () => {
   await emptydownloads();
   const [path] = await images([['KEYS.DSK', game]]);
   const { tab } = await open(fileurl);
@@ -906,7 +990,7 @@ async function images(list) {
     await (await tab.$('#image')).uploadFile(path);
   }
   console.log(`keyboard: file picked ${chosen ? 'through the chooser' : 'without a chooser'}`);
-  await until(tab, () => document.getElementById('look').textContent !== '');
+  await looked(tab);
   // The strip is one stop: Tab lands on its first track, the arrows, Home
   // and End move inside it, and Enter shows the track.
   const label = () => tab.evaluate(() => document.activeElement?.getAttribute('aria-label') ?? document.activeElement?.id ?? '');
@@ -938,58 +1022,60 @@ async function images(list) {
   const after = await tab.evaluate(() => document.activeElement?.textContent);
   check(after === 'Save KEYS-tracks.zip again', `keyboard: after the cut the focus is on its result (${after})`);
   await tab.close();
-}
+});
 
 // The page as it stands: a way out without JavaScript, a names line that is
 // the prefix's description and no live region, so not read out at each key.
-{
+await group('page', async () => {
   const source = html.toString();
   check(/<noscript>[\s\S]*JavaScript[\s\S]*<\/noscript>/.test(source), 'the page says what to do without JavaScript');
   const { tab } = await open(fileurl);
   const live = await tab.$eval('#names', (e) => e.closest('[aria-live]') === null && e.getAttribute('role') === null);
   check(live, 'the names line is no live region');
   await tab.close();
-}
+});
 
 // axe-core in the light and the dark scheme, with an image chosen and
 // after a refusal: no violations. The dark scheme is the browser's own
 // preference where the driver can't set it.
-for (const scheme of ['light', 'dark']) {
-  const [path] = await images([['GAME.DSK', game]]);
-  for (const after of ['an image chosen', 'a refusal']) {
-    const what = `axe-core, ${scheme}, ${after}`;
-    const visit = await open(fileurl);
-    const { tab } = visit;
-    await tab.emulateMediaFeatures([{ name: 'prefers-color-scheme', value: scheme }]).catch(() => {});
-    const dark = await tab.evaluate(() => matchMedia('(prefers-color-scheme: dark)').matches);
-    if (dark !== (scheme === 'dark')) {
-      console.log(`${what}: skipped, this driver can't set the colour scheme`);
+await group('axe_schemes', async () => {
+  for (const scheme of ['light', 'dark']) {
+    const [path] = await images([['GAME.DSK', game]]);
+    for (const after of ['an image chosen', 'a refusal']) {
+      const what = `axe-core, ${scheme}, ${after}`;
+      const visit = await open(fileurl);
+      const { tab } = visit;
+      await tab.emulateMediaFeatures([{ name: 'prefers-color-scheme', value: scheme }]).catch(() => {});
+      const dark = await tab.evaluate(() => matchMedia('(prefers-color-scheme: dark)').matches);
+      if (dark !== (scheme === 'dark')) {
+        console.log(`${what}: skipped, this driver can't set the colour scheme`);
+        await tab.close();
+        continue;
+      }
+      if (after === 'a refusal') await (await control(tab, 'Cut into tracks', 'button')).click();
+      else {
+        await pick(tab, 'Disk image', [path]);
+        await (await control(tab, 'Track 00', 'button')).click();
+      }
+      await until(tab, 'a look or a refusal', () => document.getElementById('alert').textContent !== '' || document.getElementById('look').textContent !== '');
+      await tab.evaluate(() => document.querySelector('details')?.setAttribute('open', ''));
+      await tab.evaluate(axe);
+      const violations = await tab.evaluate(async () => {
+        const result = await window.axe.run(document);
+        return result.violations.map((v) => `${v.id}: ${v.help} (${v.nodes.map((n) => n.target.join(' ')).join(', ')})`);
+      });
+      check(violations.length === 0, `${what}: ${violations.join('; ') || 'no violations'}`);
+      const colours = await tab.evaluate(() => [getComputedStyle(document.body).backgroundColor, getComputedStyle(document.body).color]);
+      check(!colours.includes('rgba(0, 0, 0, 0)'), `${what}: the page sets its own colours (${colours.join(' on ')})`);
       await tab.close();
-      continue;
     }
-    if (after === 'a refusal') await (await control(tab, 'Cut into tracks', 'button')).click();
-    else {
-      await pick(tab, 'Disk image', [path]);
-      await (await control(tab, 'Track 00', 'button')).click();
-    }
-    await until(tab, () => document.getElementById('alert').textContent !== '' || document.getElementById('look').textContent !== '');
-    await tab.evaluate(() => document.querySelector('details')?.setAttribute('open', ''));
-    await tab.evaluate(axe);
-    const violations = await tab.evaluate(async () => {
-      const result = await window.axe.run(document);
-      return result.violations.map((v) => `${v.id}: ${v.help} (${v.nodes.map((n) => n.target.join(' ')).join(', ')})`);
-    });
-    check(violations.length === 0, `${what}: ${violations.join('; ') || 'no violations'}`);
-    const colours = await tab.evaluate(() => [getComputedStyle(document.body).backgroundColor, getComputedStyle(document.body).color]);
-    check(!colours.includes('rgba(0, 0, 0, 0)'), `${what}: the page sets its own colours (${colours.join(' on ')})`);
-    await tab.close();
   }
-}
+});
 
 // Firefox puts a chosen file back in the box on a reload: the page takes
 // it as chosen (or the box is empty), and choosing the same file again is
 // always taken.
-{
+await group('reload', async () => {
   const what = 'reload';
   const [path] = await images([['KEPT.DSK', game]]);
   const visit = await open(fileurl);
@@ -1013,17 +1099,20 @@ for (const scheme of ['light', 'dark']) {
   } catch {}
   if (chooser !== null) {
     await chooser.accept([path]);
-    const again = await until(tab, () => document.getElementById('look').textContent, (t) => t.startsWith('5,000 bytes'));
+    const again = await until(tab, 'the look at the file chosen again', () => document.getElementById('look').textContent.startsWith('5,000 bytes')).then(
+      () => true,
+      () => false,
+    );
     check(again, `${what}: the same file chosen again is read again (${JSON.stringify(await text(tab, '#look'))})`);
   } else console.log(`${what}: choosing the same file again skipped, this driver has no file chooser`);
   await clean(visit, what);
   await tab.close();
-}
+});
 
 // A folder dropped is taken as its files, a batch; where the driver can't
 // drop one, the browser's entries are given to the page's drop as a
 // folder's would be.
-{
+await group('folder_drop', async () => {
   const what = 'folder dropped';
   await emptydownloads();
   const visit = await open(fileurl);
@@ -1050,15 +1139,15 @@ for (const scheme of ['light', 'dark']) {
       ['C.DSK', []],
     ],
   );
-  await until(tab, () => document.querySelectorAll('#look li').length);
+  await until(tab, 'a list of the images dropped', () => document.querySelectorAll('#look li').length > 0).catch(() => {});
   const items = await tab.$$eval('#look li', (all) => all.map((li) => li.textContent.split(':')[0]));
   check(JSON.stringify(items) === JSON.stringify(['A.DSK', 'B.DSK', 'C.DSK']), `${what}: its files, the folders inside too, are the images (${JSON.stringify(items)})`);
   await clean(visit, what);
   await tab.close();
-}
+});
 
 // A batch where all but one image fail: the noun agrees with the number.
-{
+await group('batch', async () => {
   const what = 'batch of one good image';
   await emptydownloads();
   const visit = await open(fileurl);
@@ -1073,13 +1162,13 @@ for (const scheme of ['light', 'dark']) {
   check(shown === '35 tracks of 1 image cut into tracks.zip. 1 of 2 left out, as said above. Save tracks.zip again', `${what}: the status says ${JSON.stringify(shown)}`);
   await clean(visit, what);
   await tab.close();
-}
+});
 
 // Whatever is typed as the prefix or given as an image's name, the page
 // makes what the native tool makes, in an empty folder, or refuses as it
 // does, but where the page refuses a name by itself; and no error ever
 // escapes. Made by a seeded generator, run in one tab.
-{
+await group('differential', async () => {
   const what = 'differential';
   let state = 20261221;
   const random = (n) => {
@@ -1139,6 +1228,7 @@ for (const scheme of ['light', 'dark']) {
       prefix,
       Array.from(bytes),
     );
+  // eslint-disable-next-line no-control-regex -- controls are among them
   const reserved = /[<>:"/\\|?*\u0000-\u001f\u007f]/;
   let agreed = 0;
   const disagreed = [];
@@ -1183,35 +1273,53 @@ for (const scheme of ['light', 'dark']) {
   check(disagreed.length === 0, `${what}: ${agreed} of ${runs.length} names and prefixes as the native tool has them${disagreed.length ? `; not: ${disagreed.slice(0, 5).join(' | ')}` : ''}`);
   await clean(visit, what);
   await tab.close();
-}
+});
+
+// The template in web/ can't pass for the page: opened as it is, it says on
+// screen what it is and how to build the page, and the page says nothing
+// of it.
+await group('page', async () => {
+  const shown = async (url) => {
+    const { tab } = await open(url);
+    const said = await tab.evaluate(() => document.body.innerText);
+    await tab.close();
+    return said;
+  };
+  const notice = "This is the page's template, not the page";
+  const template = await shown(pathToFileURL(join(webdir, 'trakcut.html')).href);
+  check(template.includes(notice) && template.includes('cmake --workflow --preset page'), 'the template says it is not the page, and how to build it');
+  check(!(await shown(fileurl)).includes(notice), 'the page shows no notice of the template');
+});
 
 // No accessibility violations, and screenshots at two widths, one with a
 // track on show and one of a batch.
-await fs.mkdir(shots, { recursive: true });
-const [keys] = await images([['GAME.DSK', game]]);
-const batch = await images([
-  ['SIDE A.DSK', game],
-  ['SIDE B.DSK', image(5000, 2)],
-]);
-for (const [width, height, paths] of [
-  [1280, 800, [keys]],
-  [390, 844, [keys]],
-  [390, 844, batch],
-]) {
-  const { tab } = await open(fileurl, { width, height });
-  await pick(tab, 'Disk image', paths);
-  if (paths.length === 1) await (await control(tab, 'Track 00', 'button')).click();
-  await tab.evaluate(axe);
-  const violations = await tab.evaluate(async () => {
-    const result = await window.axe.run(document);
-    return result.violations.map((v) => `${v.id}: ${v.help}`);
-  });
-  check(violations.length === 0, `axe-core at ${width}px, ${paths.length} images: ${violations.join('; ') || 'no violations'}`);
-  const fits = await tab.evaluate(() => document.documentElement.scrollWidth <= window.innerWidth);
-  check(fits, `at ${width}px the page needs no sideways scrolling`);
-  await tab.screenshot({ path: join(shots, `${which}-${width}x${height}${paths.length > 1 ? '-batch' : ''}.png`), fullPage: width < 1000 });
-  await tab.close();
-}
+await group('axe_screenshots', async () => {
+  await fs.mkdir(shots, { recursive: true });
+  const [keys] = await images([['GAME.DSK', game]]);
+  const batch = await images([
+    ['SIDE A.DSK', game],
+    ['SIDE B.DSK', image(5000, 2)],
+  ]);
+  for (const [width, height, paths] of [
+    [1280, 800, [keys]],
+    [390, 844, [keys]],
+    [390, 844, batch],
+  ]) {
+    const { tab } = await open(fileurl, { width, height });
+    await pick(tab, 'Disk image', paths);
+    if (paths.length === 1) await (await control(tab, 'Track 00', 'button')).click();
+    await tab.evaluate(axe);
+    const violations = await tab.evaluate(async () => {
+      const result = await window.axe.run(document);
+      return result.violations.map((v) => `${v.id}: ${v.help}`);
+    });
+    check(violations.length === 0, `axe-core at ${width}px, ${paths.length} images: ${violations.join('; ') || 'no violations'}`);
+    const fits = await tab.evaluate(() => document.documentElement.scrollWidth <= window.innerWidth);
+    check(fits, `at ${width}px the page needs no sideways scrolling`);
+    await tab.screenshot({ path: join(shots, `${which}-${width}x${height}${paths.length > 1 ? '-batch' : ''}.png`), fullPage: width < 1000 });
+    await tab.close();
+  }
+});
 
 await browser.close();
 await fs.rm(work, { recursive: true, force: true });

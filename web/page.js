@@ -124,6 +124,7 @@ const defaultprefix = (name) => name.split('.')[0];
 const stem = (name) => (name.lastIndexOf('.') > 0 ? name.slice(0, name.lastIndexOf('.')) : name);
 
 // The characters no file name may hold on one common system or another.
+// eslint-disable-next-line no-control-regex -- controls are among them
 const reserved = /[<>:"/\\|?*\u0000-\u001f\u007f]/;
 
 // Why the prefix the tool takes from typed can't begin a track file's name
@@ -142,6 +143,7 @@ function prefixfault(typed) {
 // direction marks, no spaces or dots at either end, no device name.
 function safename(name) {
   let safe = name
+    // eslint-disable-next-line no-control-regex -- controls are what it takes out
     .replace(/[<>:"/\\|?*\u0000-\u001f\u007f\u200e\u200f\u202a-\u202e\u2066-\u2069]/g, '_')
     .replace(/\s+/g, ' ')
     .replace(/^[\s.]+|[\s.]+$/g, '');
