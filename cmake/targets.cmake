@@ -191,6 +191,26 @@ function(target name)
   rowtests(${name} ${row_PLATFORM} ${folder} "${row_LOCALES}" ${words})
 endfunction()
 
+# checktargets(): after the table, a name in TRAKCUT_TARGETS that is no row
+# nor group is a mistake; and the rows' purposes and the group are written
+# to BUILD/rows.cmake, for the test that CI installs them.
+function(checktargets)
+  get_property(rows GLOBAL PROPERTY TRAKCUT_ROWS)
+  get_property(linuxrows GLOBAL PROPERTY TRAKCUT_GROUP_linux)
+  foreach(name IN LISTS TRAKCUT_TARGETS)
+    if(NOT name IN_LIST rows AND NOT name STREQUAL "linux")
+      list(JOIN rows ", " rows)
+      message(FATAL_ERROR "TRAKCUT_TARGETS names '${name}', which is no row "
+        "of cmake/targets.cmake (${rows}) nor linux")
+    endif()
+  endforeach()
+  get_property(written GLOBAL PROPERTY TRAKCUT_ROWS_WRITTEN)
+  file(WRITE ${CMAKE_BINARY_DIR}/rows.cmake
+    "# Written by cmake/targets.cmake: each row's purposes in pkg/packages.txt.\n"
+    "set(defaultrows ${TRAKCUT_DEFAULT_TARGETS})\n"
+    "set(group_linux ${linuxrows})\n" "${written}")
+endfunction()
+
 # The table.
 target(native  PLATFORM posix)
 target(windows PLATFORM windows TOOLCHAIN mingw-w64.cmake EMULATOR wine
@@ -221,20 +241,3 @@ linux(s390x    qemu-s390x     s390x-linux-gnu)
 linux(mips64el qemu-mips64el  mips64el-linux-gnuabi64)
 linux(powerpc  qemu-ppc       powerpc-linux-gnu)
 linux(m68k     qemu-m68k      m68k-linux-gnu)
-
-# A name in TRAKCUT_TARGETS that is no row nor group is a mistake.
-get_property(rows GLOBAL PROPERTY TRAKCUT_ROWS)
-get_property(linuxrows GLOBAL PROPERTY TRAKCUT_GROUP_linux)
-foreach(name IN LISTS TRAKCUT_TARGETS)
-  if(NOT name IN_LIST rows AND NOT name STREQUAL "linux")
-    list(JOIN rows ", " rows)
-    message(FATAL_ERROR "TRAKCUT_TARGETS names '${name}', which is no row of "
-      "cmake/targets.cmake (${rows}) nor linux")
-  endif()
-endforeach()
-# The rows' purposes and the group, for the test that CI installs them.
-get_property(written GLOBAL PROPERTY TRAKCUT_ROWS_WRITTEN)
-file(WRITE ${CMAKE_BINARY_DIR}/rows.cmake
-  "# Written by cmake/targets.cmake: each row's purposes in pkg/packages.txt.\n"
-  "set(defaultrows ${TRAKCUT_DEFAULT_TARGETS})\n"
-  "set(group_linux ${linuxrows})\n" "${written}")
