@@ -3,7 +3,8 @@
 # .ci/run installs (.ci/run --plan) hold those of every purpose a preset
 # needs, namely the PACKAGES of each row of its TRAKCUT_TARGETS (ROWS, which
 # the configure writes from cmake/targets.cmake) and what its settings ask
-# for. Fails naming each preset's missing packages and their purposes.
+# for. Fails naming each preset's missing packages and their purposes, or
+# where pkg/packages takes a purpose it doesn't know.
 cmake_minimum_required(VERSION 3.25)
 
 # packagesof(OUT PURPOSE...): pkg/packages' list, or its refusal.
@@ -65,6 +66,17 @@ function(needs out preset)
   list(REMOVE_DUPLICATES purposes)
   set(${out} ${purposes} PARENT_SCOPE)
 endfunction()
+
+# A purpose pkg/packages doesn't know, or none, is refused: never an empty
+# list that installs nothing.
+foreach(purposes IN ITEMS "no-such-purpose" "suite;no-such-purpose" "")
+  execute_process(COMMAND bash ${SOURCE}/pkg/packages ${purposes}
+    RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  if(NOT status EQUAL 1 OR NOT out STREQUAL "" OR NOT err MATCHES "^pkg/packages: ")
+    message(FATAL_ERROR "pkg/packages ${purposes}: exit ${status}, printing "
+      "'${out}', saying '${err}': not refused")
+  endif()
+endforeach()
 
 include(${ROWS})
 execute_process(COMMAND bash ${SOURCE}/.ci/run --plan
