@@ -19,6 +19,21 @@ function(skipped_test name)
   set_tests_properties(${name} PROPERTIES SKIP_REGULAR_EXPRESSION "skipped")
 endfunction()
 
+# What a test needs that this machine lacks: missing_test(NAME SUBJECT WHY...)
+# makes NAME a test skipped with "SUBJECT skipped: WHY"; where targets are
+# required (CI), the configure fails instead, with WHY (which names what to
+# install), after it has said what else is missing.
+function(missing_test name subject)
+  string(CONCAT why ${ARGN})
+  if(TRAKCUT_REQUIRE_TARGETS)
+    message(SEND_ERROR "${subject} can't be tested here, and CI tests it "
+      "(TRAKCUT_REQUIRE_TARGETS): ${why}")
+  else()
+    message(STATUS "${subject} skipped: ${why}")
+    skipped_test(${name} "${subject} skipped: ${why}")
+  endif()
+endfunction()
+
 # trakcut_packages(OUT PURPOSE...): the Debian packages pkg/packages.txt
 # lists for the purposes, on one line.
 function(trakcut_packages out)

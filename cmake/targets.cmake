@@ -6,7 +6,8 @@
 # ExternalProject in a folder of its own, and the one test program
 # (tests/) runs every case against it, each case a ctest test named
 # ROW/[LOCALE/]Suite.case. A row whose packages are missing is a skipped
-# test ROW_suite that says what to install.
+# test ROW_suite that says what to install; where targets are required (CI),
+# the configure fails instead.
 
 include(ExternalProject)
 
@@ -53,55 +54,40 @@ function(emulator folder out kind)
 endfunction()
 
 # Makes each of LOCALES (en_US.UTF-8, say) in FOLDER/locale with localedef,
-# from the locales package's sources; sets OUT to what is missing, or "".
+# from the locales package's sources, side by side; sets OUT to what is
+# missing, or "".
 function(makelocales folder out)
-  set(${out} "" PARENT_SCOPE)
   find_program(TRAKCUT_LOCALEDEF localedef)
+  set(commands "")
   foreach(locale ${ARGN})
     string(REGEX REPLACE "\\..*" "" language ${locale})
     set(made ${folder}/locale/${locale})
     if(NOT EXISTS ${made}/LC_CTYPE AND TRAKCUT_LOCALEDEF
         AND EXISTS /usr/share/i18n/locales/${language})
       file(MAKE_DIRECTORY ${made})
-      execute_process(COMMAND ${TRAKCUT_LOCALEDEF} -i ${language} -f UTF-8
-        ${made} OUTPUT_QUIET ERROR_QUIET)
-    endif()
-    if(NOT EXISTS ${made}/LC_CTYPE)
-      set(${out} "locale ${locale}" PARENT_SCOPE)
+      list(APPEND commands COMMAND ${TRAKCUT_LOCALEDEF} -i ${language}
+        -f UTF-8 ${made})
     endif()
   endforeach()
+  if(commands)
+    # A few seconds each, more on a loaded machine: say what it waits for.
+    list(JOIN ARGN " " locales)
+    message(STATUS "Making the locales ${locales} with localedef")
+    execute_process(${commands} OUTPUT_QUIET ERROR_QUIET)
+  endif()
+  set(missing "")
+  foreach(locale ${ARGN})
+    if(NOT EXISTS ${folder}/locale/${locale}/LC_CTYPE)
+      list(APPEND missing "locale ${locale}")
+    endif()
+  endforeach()
+  set(${out} "${missing}" PARENT_SCOPE)
 endfunction()
 
-set(defaulttargets native windows dos wasm)
-
-# target(NAME PLATFORM posix|windows|dos|wasi [TOOLCHAIN file]
-#   [EMULATOR kind [ARGUMENT...]] [NEEDS program...] [LOCALES locale...]
-#   [BUILD_TYPE type] [PACKAGES purpose...])
-# One row of the table: see the top of this file.
-function(target name)
-  cmake_parse_arguments(PARSE_ARGV 1 row "" "PLATFORM;TOOLCHAIN;BUILD_TYPE"
-    "EMULATOR;NEEDS;LOCALES;PACKAGES")
-  if(NOT name IN_LIST TRAKCUT_TARGETS)
-    # A row of the usual set that this build leaves out says so.
-    if(name IN_LIST defaulttargets AND "native" IN_LIST TRAKCUT_TARGETS)
-      skipped_test(${name}_suite "${name} suite skipped: this build runs "
-        "without it on purpose (TRAKCUT_TARGETS=${TRAKCUT_TARGETS}); cmake "
-        "--workflow --preset test runs it")
-    endif()
-    return()
-  endif()
-  if(name STREQUAL "native")
-    suite(native PLATFORM ${row_PLATFORM} COMMAND $<TARGET_FILE:trakcut>
-      FAULT_POINTS ${TRAKCUT_FAULTS})
-    return()
-  endif()
-
-  if(TRAKCUT_TARGET_FOLDER)
-    set(folder ${TRAKCUT_TARGET_FOLDER})
-  else()
-    set(folder ${CMAKE_BINARY_DIR}/${name})
-  endif()
-  # What is missing: programs, the emulator, locales.
+# rowmissing(MISSING WORDS FOLDER) sets MISSING to what the row of the
+# calling target() lacks (its programs, its emulator, its locales), or "",
+# and WORDS to the words that start its tool, built in FOLDER.
+function(rowmissing outmissing outwords folder)
   set(missing "")
   foreach(program ${row_NEEDS})
     find_program(TRAKCUT_NEEDS_${program} ${program})
@@ -114,54 +100,118 @@ function(target name)
     list(APPEND missing "its emulator")
   endif()
   makelocales(${folder} nolocale ${row_LOCALES})
-  if(nolocale)
-    list(APPEND missing ${nolocale})
-  endif()
-  if(missing)
-    trakcut_packages(packages ${row_PACKAGES})
-    list(JOIN missing ", " missing)
-    message(STATUS "${name} suite skipped: no ${missing}")
-    skipped_test(${name}_suite "${name} suite skipped: no ${missing}: "
-      "apt-get install ${packages}, then configure again")
-    return()
-  endif()
+  list(APPEND missing ${nolocale})
+  set(${outmissing} "${missing}" PARENT_SCOPE)
+  set(${outwords} "${words}" PARENT_SCOPE)
+endfunction()
 
-  if(row_BUILD_TYPE)
-    set(buildtype ${row_BUILD_TYPE})
-  else()
+# crossbuild(NAME FOLDER TOOLCHAIN BUILDTYPE): the tool alone, and what
+# starts it, built for the target in FOLDER.
+function(crossbuild name folder toolchain buildtype)
+  if(NOT buildtype)
     set(buildtype ${CMAKE_BUILD_TYPE})
   endif()
-  # The tool alone, and what starts it, for the target.
   ExternalProject_Add(${name}
     SOURCE_DIR ${PROJECT_SOURCE_DIR}
     BINARY_DIR ${folder}
-    CMAKE_ARGS --toolchain ${PROJECT_SOURCE_DIR}/cmake/toolchains/${row_TOOLCHAIN}
+    CMAKE_ARGS --toolchain ${PROJECT_SOURCE_DIR}/cmake/toolchains/${toolchain}
       -DCMAKE_BUILD_TYPE=${buildtype} -DTRAKCUT_WERROR=${TRAKCUT_WERROR}
-      -DTRAKCUT_FAULTS=${TRAKCUT_CROSS_FAULTS} -DBUILD_TESTING=ON
+      -DTRAKCUT_FAULTS=${TRAKCUT_TARGET_FAULTPOINTS} -DBUILD_TESTING=ON
     BUILD_ALWAYS ON
     INSTALL_COMMAND "")
+endfunction()
+
+# rowtests(NAME PLATFORM FOLDER "LOCALE;..." WORD...): every test of a
+# cross-built row, whose tool (in FOLDER) the words start.
+function(rowtests name platform folder locales)
   set(tool trakcut)
-  if(row_PLATFORM STREQUAL "windows")
+  if(platform STREQUAL "windows")
     set(tool trakcut.exe)
-  elseif(row_PLATFORM STREQUAL "dos")
+  elseif(platform STREQUAL "dos")
     set(tool TRAKCUT.COM)
-  elseif(row_PLATFORM STREQUAL "wasi")
+  elseif(platform STREQUAL "wasi")
     set(tool trakcut.wasm)
   endif()
-  suite(${name} PLATFORM ${row_PLATFORM} COMMAND ${words} ${folder}/${tool}
-    LOCALES ${row_LOCALES} FAULT_POINTS ${TRAKCUT_CROSS_FAULTS} EMULATED)
-  if(row_PLATFORM STREQUAL "windows" OR row_PLATFORM STREQUAL "dos")
-    ziptest(${name} ${row_PLATFORM} ${folder})
+  suite(${name} PLATFORM ${platform} COMMAND ${ARGN} ${folder}/${tool}
+    LOCALES ${locales} FAULTPOINTS ${TRAKCUT_TARGET_FAULTPOINTS} EMULATED)
+  if(platform STREQUAL "windows" OR platform STREQUAL "dos")
+    ziptest(${name} ${platform} ${folder})
   endif()
-  if(row_PLATFORM STREQUAL "dos")
-    dostests(${name} "${words}" ${folder})
-  elseif(row_PLATFORM STREQUAL "wasi")
+  if(platform STREQUAL "dos")
+    dostests(${name} "${ARGN}" ${folder})
+  elseif(platform STREQUAL "wasi")
     pagetests(${folder})
   endif()
 endfunction()
 
-# The table. A Linux architecture Debian cross-compiles is one row like
-# armhf's, with its toolchain file and its line in pkg/packages.txt.
+# target(NAME PLATFORM posix|windows|dos|wasi [TOOLCHAIN file]
+#   [EMULATOR kind [ARGUMENT...]] [NEEDS program...] [LOCALES locale...]
+#   [BUILD_TYPE type] [PACKAGES purpose...] [GROUP group])
+# One row of the table: see the top of this file. A GROUP's name in
+# TRAKCUT_TARGETS names each of its rows.
+function(target name)
+  cmake_parse_arguments(PARSE_ARGV 1 row "" "PLATFORM;TOOLCHAIN;BUILD_TYPE;GROUP"
+    "EMULATOR;NEEDS;LOCALES;PACKAGES")
+  # The table, as the end of this file writes it out.
+  set_property(GLOBAL APPEND PROPERTY TRAKCUT_ROWS ${name})
+  set_property(GLOBAL APPEND_STRING PROPERTY TRAKCUT_ROWS_WRITTEN
+    "set(row_${name} \"${row_PACKAGES}\")\n")
+  if(row_GROUP)
+    set_property(GLOBAL APPEND PROPERTY TRAKCUT_GROUP_${row_GROUP} ${name})
+  endif()
+  if(NOT name IN_LIST TRAKCUT_TARGETS AND
+      (NOT row_GROUP OR NOT row_GROUP IN_LIST TRAKCUT_TARGETS))
+    # A row of the usual set that this build leaves out says so.
+    if(name IN_LIST TRAKCUT_DEFAULT_TARGETS AND "native" IN_LIST TRAKCUT_TARGETS)
+      skipped_test(${name}_suite "${name} suite skipped: this build runs "
+        "without it on purpose (TRAKCUT_TARGETS=${TRAKCUT_TARGETS}); cmake "
+        "--workflow --preset test runs it")
+    endif()
+    return()
+  endif()
+  if(name STREQUAL "native")
+    suite(native PLATFORM ${row_PLATFORM} COMMAND $<TARGET_FILE:trakcut>
+      FAULTPOINTS ${TRAKCUT_FAULTS})
+    return()
+  endif()
+  if(TRAKCUT_TARGET_FOLDER)
+    set(folder ${TRAKCUT_TARGET_FOLDER})
+  else()
+    set(folder ${CMAKE_BINARY_DIR}/${name})
+  endif()
+  rowmissing(missing words ${folder})
+  if(missing)
+    trakcut_packages(packages ${row_PACKAGES})
+    list(JOIN missing ", " missing)
+    missing_test(${name}_suite "${name} suite" "no ${missing}: apt-get "
+      "install ${packages}, then configure again")
+    return()
+  endif()
+  crossbuild(${name} ${folder} "${row_TOOLCHAIN}" "${row_BUILD_TYPE}")
+  rowtests(${name} ${row_PLATFORM} ${folder} "${row_LOCALES}" ${words})
+endfunction()
+
+# checktargets(): after the table, a name in TRAKCUT_TARGETS that is no row
+# nor group is a mistake; and the rows' purposes and the group are written
+# to BUILD/rows.cmake, for the test that CI installs them.
+function(checktargets)
+  get_property(rows GLOBAL PROPERTY TRAKCUT_ROWS)
+  get_property(linuxrows GLOBAL PROPERTY TRAKCUT_GROUP_linux)
+  foreach(name IN LISTS TRAKCUT_TARGETS)
+    if(NOT name IN_LIST rows AND NOT name STREQUAL "linux")
+      list(JOIN rows ", " rows)
+      message(FATAL_ERROR "TRAKCUT_TARGETS names '${name}', which is no row "
+        "of cmake/targets.cmake (${rows}) nor linux")
+    endif()
+  endforeach()
+  get_property(written GLOBAL PROPERTY TRAKCUT_ROWS_WRITTEN)
+  file(WRITE ${CMAKE_BINARY_DIR}/rows.cmake
+    "# Written by cmake/targets.cmake: each row's purposes in pkg/packages.txt.\n"
+    "set(defaultrows ${TRAKCUT_DEFAULT_TARGETS})\n"
+    "set(group_linux ${linuxrows})\n" "${written}")
+endfunction()
+
+# The table.
 target(native  PLATFORM posix)
 target(windows PLATFORM windows TOOLCHAIN mingw-w64.cmake EMULATOR wine
   NEEDS x86_64-w64-mingw32-g++-posix LOCALES en_US.UTF-8 ja_JP.UTF-8
@@ -170,13 +220,16 @@ target(windows PLATFORM windows TOOLCHAIN mingw-w64.cmake EMULATOR wine
 target(dos     PLATFORM dos TOOLCHAIN dos.cmake EMULATOR dosbox NEEDS g++
   BUILD_TYPE Release PACKAGES dos)
 target(wasm    PLATFORM wasi TOOLCHAIN wasi.cmake EMULATOR node
-  NEEDS clang++ wasm-ld wasm-opt BUILD_TYPE Release PACKAGES wasm)
-# Debian's other architectures, under qemu-user: the preset's name, the
-# qemu-user program, the GNU triple of the cross compiler and its sysroot.
+  NEEDS clang++ wasm-ld wasm-opt BUILD_TYPE Release PACKAGES wasm page)
+# Debian's other architectures, under qemu-user, each of the group linux
+# (what the linux preset runs): the name of its preset, of its toolchain
+# file and of its line in pkg/packages.txt; the qemu-user program; the GNU
+# triple of the cross compiler and its sysroot. .ci/run reads their names
+# from these lines.
 function(linux arch qemu triple)
   target(${arch} PLATFORM posix TOOLCHAIN ${arch}.cmake
     EMULATOR qemu ${qemu} /usr/${triple} NEEDS ${triple}-g++
-    PACKAGES ${arch} qemu)
+    PACKAGES ${arch} qemu GROUP linux)
 endfunction()
 linux(armhf    qemu-arm       arm-linux-gnueabihf)
 linux(aarch64  qemu-aarch64   aarch64-linux-gnu)

@@ -1,6 +1,6 @@
 // The suite's entry point. It runs against one target, given on its command
 // line after GoogleTest's own flags:
-//   trakcut_test [--windows | --dos | --wasi] [--fault-points] [--sanitized]
+//   trakcut_test [--windows | --dos | --wasi] [--faultpoints] [--sanitized]
 //     [--sweep-locale=LOCALE] -- [EMULATOR WORD...] TOOL
 // For each row of the build's table of targets (cmake/targets.cmake),
 // suite() in tests/CMakeLists.txt has gtest_discover_tests register every
@@ -26,7 +26,7 @@ bool readtarget(int &argc, char **argv) {
       target.dos = true;
     else if (arg == "--wasi")
       target.wasi = true;
-    else if (arg == "--fault-points")
+    else if (arg == "--faultpoints")
       target.faultpoints = true;
     else if (arg == "--sanitized")
       target.sanitized = true;

@@ -64,9 +64,10 @@ execute_process(COMMAND dpkg --print-architecture OUTPUT_VARIABLE debarch
 
 include(ExternalProject)
 set(artifacts "")
+set(builds "")
 # artifact(NAME FILE TOOLCHAIN GENERATOR [CMAKE-ARGUMENT...]): a release
 # build of the tool in build-dist/NAME, whose cpack GENERATOR (or, for
-# PAGE, the page) gives FILE.
+# PAGE, the page) gives FILE; NAME joins builds, FILE artifacts.
 function(artifact name file toolchain generator)
   set(toolchainargument "")
   if(toolchain)
@@ -85,11 +86,9 @@ function(artifact name file toolchain generator)
       -DFILE=${CMAKE_BINARY_DIR}/${file}
       -P ${CMAKE_SOURCE_DIR}/cmake/release/dist-pack.cmake)
   set(artifacts ${artifacts} ${file} PARENT_SCOPE)
+  set(builds ${builds} ${name} PARENT_SCOPE)
 endfunction()
 
-set(TRAKCUT_PACKAGE_CONTACT
-  "Placeholder Packager <placeholder-set-TRAKCUT_PACKAGE_CONTACT@example.com>"
-  CACHE STRING "Maintainer of the Debian package: Name <address>")
 artifact(deb trakcut_${version}_${debarch}.deb "" DEB)
 set(arches x86_64 aarch64 armhf)
 set(toolchains "" aarch64.cmake armhf.cmake)
@@ -104,7 +103,6 @@ artifact(page trakcut-${version}.html wasi.cmake PAGE)
 # The source, as the last commit has it, with the date in a file of its own.
 # Made again from an unpacked source tarball, the release is the same but
 # for the tarball itself, which only git makes.
-set(builds deb static-x86_64 static-aarch64 static-armhf windows dos page)
 set(source trakcut-${version}.tar.gz)
 if(gitdir)
   add_custom_target(source ALL
