@@ -1,8 +1,17 @@
-# cmake -DCOMMAND=word|word... -DREASON=regex [-DTIMES=n] -P rejects.cmake
+# cmake -DREASON=regex [-DTIMES=n] -P rejects.cmake -- COMMAND...
 # A checker's own test: COMMAND runs the checker on a planted fault, and
 # must fail for that fault: exit with a status other than 0, its standard
 # output and error holding REASON at least TIMES times (once by default).
-string(REPLACE "|" ";" command "${COMMAND}")
+set(command "")
+set(after OFF)
+math(EXPR last "${CMAKE_ARGC} - 1")
+foreach(i RANGE ${last})
+  if(after)
+    list(APPEND command "${CMAKE_ARGV${i}}")
+  elseif(CMAKE_ARGV${i} STREQUAL "--")
+    set(after ON)
+  endif()
+endforeach()
 if(NOT DEFINED TIMES)
   set(TIMES 1)
 endif()
