@@ -20,9 +20,9 @@ execute_process(COMMAND ${command} RESULT_VARIABLE status
 string(REGEX MATCHALL "${REASON}" found "${output}")
 list(LENGTH found count)
 if(status EQUAL 0 OR count LESS TIMES)
-  message(FATAL_ERROR "The checker let a planted fault through: status "
-    "${status}, '${REASON}' found ${count} times of ${TIMES}. Its output:\n"
-    "${output}")
+  message(FATAL_ERROR "The checker did not reject the planted fault for "
+    "its reason: status ${status}, '${REASON}' found ${count} times of "
+    "${TIMES}. Its output:\n${output}")
 endif()
 message(STATUS "The checker rejected the planted fault (status ${status}, "
   "'${REASON}' ${count} times)")
