@@ -30,6 +30,13 @@ elseif(WIN32 AND BUILD_TESTING)
   target_compile_options(peer PRIVATE -municode)
   target_link_options(peer PRIVATE -municode -static)
   set_target_properties(peer PROPERTIES OUTPUT_NAME PEER SUFFIX .EXE)
+  # NOSHARE.EXE: the tool opening files without sharing their deletion,
+  # which the peer's case must fail (tests/planted/noshare.cpp).
+  add_executable(plantednoshare src/trakcut.cpp tests/planted/noshare.cpp)
+  trakcut_compile_options(plantednoshare)
+  target_link_options(plantednoshare PRIVATE -static)
+  set_target_properties(plantednoshare PROPERTIES OUTPUT_NAME NOSHARE
+    SUFFIX .EXE)
 endif()
 
 if(TRAKCUT_FAULTS)

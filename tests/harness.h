@@ -342,7 +342,7 @@ struct Input {
 };
 
 // How long a run may go without using the processor before it counts as
-// hung and is killed (see waitfor).
+// hung and is killed (see hungandkilled).
 constexpr auto timelimit = std::chrono::seconds(10);
 
 using Clock = std::chrono::steady_clock;
@@ -598,13 +598,14 @@ inline unsigned long long grouptime(pid_t group) {
   return ticks;
 }
 
-// Waits for the child. A run counts as hung when, for a whole time limit,
-// none of its processes has used the processor: blocked, as a tool that
-// waits for input that never comes. A run that a loaded machine makes slow
-// keeps using it, and is waited for, up to hardlimit: no time limit alone
-// decides a case on a slow machine.
+// Waits for the child; true when it hung and was killed. A run counts as
+// hung when, for a whole time limit, none of its processes has used the
+// processor: blocked, as a tool that waits for input that never comes. A run
+// that a loaded machine makes slow keeps using it, and is waited for, up to
+// hardlimit: no time limit alone decides a case on a slow machine.
 constexpr int hardlimit = 30; // time limits
-inline bool waitfor(pid_t child, std::chrono::seconds limit, int &status) {
+inline bool hungandkilled(pid_t child, std::chrono::seconds limit,
+                          int &status) {
   const auto started = Clock::now();
   auto looked = started;
   unsigned long long used = grouptime(child);
@@ -672,7 +673,7 @@ inline Result runonce(const Folder &folder,
   Result result;
   int status = 0;
   if (child > 0) {
-    result.hung = waitfor(child, limit, status);
+    result.hung = hungandkilled(child, limit, status);
     if (!result.hung && WIFEXITED(status))
       result.status = WEXITSTATUS(status);
   }
@@ -737,6 +738,8 @@ inline Result run(const Folder &folder, const std::vector<std::string> &args,
        tries < 3 && winedropped(result, snapshot(folder.work()) == before);
        ++tries)
     result = runonce(folder, args, input, wrapper);
+  // The tool never writes to standard output, in any run.
+  EXPECT_EQ(result.out, "") << "the tool wrote on standard output";
   return result;
 }
 

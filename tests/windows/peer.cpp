@@ -143,7 +143,9 @@ int pipe(const wchar_t *image, const wchar_t *tool, const wchar_t *prefix) {
   return finish(process);
 }
 
-// The tool runs while another process has file open.
+// The tool runs while another process has file open. It asks for deletion
+// too: only then is a tool that opens the file without sharing its deletion
+// refused, as it would be beside a program that may delete or rename it.
 int hold(const wchar_t *file, const std::vector<std::wstring> &words) {
   const HANDLE h = CreateFileW(file, GENERIC_READ | GENERIC_WRITE | DELETE,
                                shareall, nullptr, OPEN_EXISTING, 0, nullptr);
