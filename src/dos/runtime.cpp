@@ -230,7 +230,7 @@ std::uint16_t segment() {
 
 // The environment is a run of "NAME=value" strings in a segment of its own,
 // whose number is at PSP:2Ch, ended by an empty string.
-bool getenv(const char *name, char *value, std::size_t size) {
+long getenv(const char *name, char *value, std::size_t size) {
   const volatile std::uint16_t *envsegment = nullptr;
   const std::uint16_t env = envsegment[0x2C / 2];
   auto peek = [env](std::uint16_t at) {
@@ -250,19 +250,18 @@ bool getenv(const char *name, char *value, std::size_t size) {
     const bool match = i == length && peek(at) == '=';
     if (match)
       ++at;
-    std::size_t n = 0;
-    for (char c; (c = peek(at)) != '\0'; ++at)
-      if (match && n < size)
-        value[n++] = c;
+    std::size_t n = 0; // the value's length so far
+    for (char c; (c = peek(at)) != '\0'; ++at, ++n)
+      if (match && n + 1 < size)
+        value[n] = c;
     ++at;
     if (match) {
-      if (n == size)
-        return false;
-      value[n] = '\0';
-      return true;
+      if (size > 0)
+        value[n + 1 < size ? n : size - 1] = '\0';
+      return static_cast<long>(n);
     }
   }
-  return false;
+  return -1;
 }
 
 } // namespace dos
