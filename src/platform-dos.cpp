@@ -321,7 +321,7 @@ const char *faults::environment(const char *variable) {
   const long length = dos::getenv(variable, value, sizeof value);
   if (length < 0)
     return nullptr;
-  if (static_cast<unsigned long>(length) >= sizeof value)
+  if (std::strlen(value) < static_cast<std::size_t>(length))
     std::memcpy(value + sizeof value - sizeof cut, cut, sizeof cut);
   return value;
 }

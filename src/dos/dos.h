@@ -28,8 +28,8 @@ inline std::uint16_t near(const void *p) {
 std::uint16_t segment();
 
 // Copies the value of the DOS environment variable name into value, as much
-// of it as size bytes hold with its terminator; the value's whole length, or
-// -1 when it is not set.
+// of it as size bytes (at least 1) hold with its terminator; the value's
+// whole length, or -1 when it is not set.
 long getenv(const char *name, char *value, std::size_t size);
 
 } // namespace dos
