@@ -61,9 +61,12 @@ plan parse(const char *text) {
                {"nospace", kind::nospace},
                {"absent", kind::absent},
                {"interrupted", kind::interrupted},
-               {"short", kind::halved},
+               {"short", kind::shortened},
                {"zero", kind::zero},
                {"device", kind::device}};
+  static_assert(sizeof kinds / sizeof *kinds ==
+                    static_cast<std::size_t>(kind::device),
+                "a plan word for every kind but none");
   for (const auto &k : kinds)
     if (same(at, k.name))
       p = {false, n, k.suffered, false};
@@ -75,10 +78,25 @@ plan parse(const char *text) {
 // is io.
 kind fitted(kind k, call what) {
   const bool transfer = what == call::read || what == call::write;
-  const bool fits = (k != kind::device || what == call::open) &&
-                    (k != kind::halved || transfer) &&
-                    (k != kind::zero || what == call::write) &&
-                    (k != kind::interrupted || transfer);
+  bool fits = true;
+  switch (k) {
+  case kind::none:
+  case kind::io:
+  case kind::access:
+  case kind::nospace:
+  case kind::absent:
+    break;
+  case kind::interrupted:
+  case kind::shortened:
+    fits = transfer;
+    break;
+  case kind::zero:
+    fits = what == call::write;
+    break;
+  case kind::device:
+    fits = what == call::open;
+    break;
+  }
   return fits ? k : kind::io;
 }
 

@@ -23,6 +23,9 @@
 
 namespace faults {
 
+// What a call suffers. Each layer switches over every kind, with no
+// default, so that the compiler names a layer that has not been told of a
+// new one.
 enum class kind : unsigned char {
   none,
   io,
@@ -30,9 +33,9 @@ enum class kind : unsigned char {
   nospace,
   absent,
   interrupted,
-  halved,
+  shortened, // the plan's word short
   zero,
-  device
+  device // the last kind
 };
 
 // What a call does, whatever the platform calls it.
@@ -55,8 +58,10 @@ enum class call : unsigned char {
 kind fault(call what, const char *name, const char *path, long handle);
 
 // What each platform layer supplies for fault(): the value of an environment
-// variable, null where it is not set; and standard error's way to write,
-// past every fault point, where '\n' ends a line.
+// variable, null where it is not set (a value too long for the layer to
+// read whole is given cut and ended by "...", which no plan ends with, so
+// that it is refused); and standard error's way to write, past every fault
+// point, where '\n' ends a line.
 const char *environment(const char *variable);
 void writeerror(const char *text, std::size_t size);
 

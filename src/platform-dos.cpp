@@ -48,7 +48,8 @@ constexpr std::size_t namebytes = 128;
 char names[maxnames][namebytes];
 int namecount;
 
-// The id of each open handle's file: an index into names, or -1.
+// The id of each open handle's file, set by every open: an index into names,
+// or -1 where the file has no canonical name, and once the handle is closed.
 constexpr int maxhandles = 256;
 short handleid[maxhandles];
 
@@ -79,10 +80,11 @@ bool dosfunction(registers &r, call what, const char *path = nullptr) {
   case faults::kind::none:
     return dos::int21(r);
   case faults::kind::device: // the name is a device's now
-    r.ax = openwrite;
+    if ((r.ax & 0xFF00) != (openread & 0xFF00))
+      r.ax = openwrite; // a create opens the device for writing
     r.dx = near("NUL");
     return dos::int21(r);
-  case faults::kind::halved:
+  case faults::kind::shortened:
     r.cx = static_cast<std::uint16_t>((r.cx + 1) / 2);
     return dos::int21(r);
   case faults::kind::zero:
@@ -95,7 +97,8 @@ bool dosfunction(registers &r, call what, const char *path = nullptr) {
   case faults::kind::absent:
     error = filenotfound;
     break;
-  default:
+  case faults::kind::io:
+  case faults::kind::interrupted: // DOS has no such error
     break;
   }
   r.ax = error;
@@ -310,9 +313,17 @@ bool close(file f) {
 } // namespace platform
 
 #ifdef TRAKCUT_FAULTS
+// More than a line of DOS's shell can set (127 bytes, SET and the name
+// included) is read whole; longer is cut, ended by "...", and so refused.
 const char *faults::environment(const char *variable) {
-  static char value[32];
-  return dos::getenv(variable, value, sizeof value) ? value : nullptr;
+  static char value[128];
+  constexpr char cut[] = "...";
+  const long length = dos::getenv(variable, value, sizeof value);
+  if (length < 0)
+    return nullptr;
+  if (std::strlen(value) < static_cast<std::size_t>(length))
+    std::memcpy(value + sizeof value - sizeof cut, cut, sizeof cut);
+  return value;
 }
 
 namespace {

@@ -22,13 +22,31 @@ using faults::call;
 using faults::kind;
 
 // Every system call goes through one of these, where a fault build may make
-// it fail. A fault fails the call as the system would, with errno set.
+// it fail. A fault fails the call as the system would, with errno set; the
+// kinds that change the call instead (shortened, zero, device) are made by
+// the calls they fit, and fail any other as io does.
 int failed(kind k) {
-  errno = k == kind::access        ? EACCES
-          : k == kind::nospace     ? ENOSPC
-          : k == kind::absent      ? ENOENT
-          : k == kind::interrupted ? EINTR
-                                   : EIO;
+  switch (k) {
+  case kind::access:
+    errno = EACCES;
+    break;
+  case kind::nospace:
+    errno = ENOSPC;
+    break;
+  case kind::absent:
+    errno = ENOENT;
+    break;
+  case kind::interrupted:
+    errno = EINTR;
+    break;
+  case kind::none:
+  case kind::io:
+  case kind::shortened:
+  case kind::zero:
+  case kind::device:
+    errno = EIO;
+    break;
+  }
   return -1;
 }
 
@@ -51,7 +69,7 @@ int sysfstat(int fd, struct stat &st) {
 
 ssize_t sysread(int fd, void *buffer, std::size_t size) {
   const kind k = faults::fault(call::read, "read", nullptr, fd);
-  if (k == kind::halved)
+  if (k == kind::shortened)
     size = (size + 1) / 2;
   else if (k != kind::none)
     return failed(k);
@@ -60,7 +78,7 @@ ssize_t sysread(int fd, void *buffer, std::size_t size) {
 
 ssize_t syswrite(int fd, const void *bytes, std::size_t size) {
   const kind k = faults::fault(call::write, "write", nullptr, fd);
-  if (k == kind::halved)
+  if (k == kind::shortened)
     size = (size + 1) / 2;
   else if (k == kind::zero)
     return 0;

@@ -44,11 +44,29 @@ kind fault(call what, const char *name, const char *path, HANDLE h) {
                        static_cast<long>(fileof(h) & 0xFFFFFFFF));
 }
 
+// The kinds that change the call instead (shortened, zero, device) are made
+// by the calls they fit, and fail any other as io does.
 bool failed(kind k) {
-  SetLastError(k == kind::access    ? ERROR_ACCESS_DENIED
-               : k == kind::nospace ? ERROR_DISK_FULL
-               : k == kind::absent  ? ERROR_FILE_NOT_FOUND
-                                    : ERROR_IO_DEVICE);
+  DWORD error = ERROR_IO_DEVICE;
+  switch (k) {
+  case kind::access:
+    error = ERROR_ACCESS_DENIED;
+    break;
+  case kind::nospace:
+    error = ERROR_DISK_FULL;
+    break;
+  case kind::absent:
+    error = ERROR_FILE_NOT_FOUND;
+    break;
+  case kind::none:
+  case kind::io:
+  case kind::interrupted: // Windows has no such error
+  case kind::shortened:
+  case kind::zero:
+  case kind::device:
+    break;
+  }
+  SetLastError(error);
   return false;
 }
 
@@ -92,7 +110,7 @@ bool idinfo(HANDLE h, FILE_ID_INFO &info) {
 
 bool readfile(HANDLE h, void *buffer, DWORD size, DWORD &got) {
   const kind k = fault(call::read, "ReadFile", nullptr, h);
-  if (k == kind::halved)
+  if (k == kind::shortened)
     size = (size + 1) / 2;
   else if (k != kind::none)
     return failed(k);
@@ -101,7 +119,7 @@ bool readfile(HANDLE h, void *buffer, DWORD size, DWORD &got) {
 
 bool writefile(HANDLE h, const void *bytes, DWORD size, DWORD &put) {
   const kind k = fault(call::write, "WriteFile", nullptr, h);
-  if (k == kind::halved)
+  if (k == kind::shortened)
     size = (size + 1) / 2;
   else if (k == kind::zero) {
     put = 0;

@@ -1,9 +1,9 @@
 // The file access trakcut needs, one implementation per platform:
-// platform-posix.cpp, platform-windows.cpp and platform-dos.cpp, chosen by
-// the build.
+// platform-posix.cpp (POSIX systems and WASI), platform-windows.cpp and
+// platform-dos.cpp (MS-DOS), chosen by the build.
 //
-// Names are UTF-8 (on POSIX systems, bytes as the system gives them). Every
-// call reports failure by its result and never ends the process.
+// Names are UTF-8 (on POSIX systems and DOS, bytes as the system gives
+// them). Every call reports failure by its result and never ends the process.
 
 #ifndef TRAKCUT_PLATFORM_H
 #define TRAKCUT_PLATFORM_H
@@ -13,7 +13,8 @@
 
 namespace platform {
 
-// An open file: a descriptor on POSIX systems, a handle on Windows.
+// An open file: a descriptor on POSIX systems, a handle on Windows and on
+// MS-DOS.
 using file = std::intptr_t;
 constexpr file nofile = -1;
 

@@ -9,6 +9,8 @@
 #ifndef TRAKCUT_HARNESS_H
 #define TRAKCUT_HARNESS_H
 
+#include "messages.h"
+
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -420,52 +422,41 @@ inline std::string shown(int control) {
   return std::regex_replace(text, controls, "");
 }
 
-// The words that start the tool as nobody, where the suite runs as root
-// (root may write to any file, whatever its mode); tool is changed to run
-// from copies nobody can reach, limit to what such a run may take. False
-// where that can't be set up.
-inline bool asnobody(const Folder &folder, std::vector<std::string> &words,
-                     std::vector<std::string> &tool,
-                     std::chrono::seconds &limit) {
-  std::vector<std::string> nobody = {"setpriv", "--reuid=65534",
-                                     "--regid=65534", "--clear-groups"};
-  if (windows) {
-    // Wine takes only a prefix of the user's own: one for nobody, made by
-    // the first such run, one run at a time.
-    const fs::path home = "/tmp/trakcut-wine-nobody";
-    std::error_code ignored;
-    fs::create_directory(home, ignored);
-    if (chown(home.c_str(), 65534, 65534) != 0)
-      return false;
-    fs::permissions(home, fs::perms::owner_all);
-    nobody.insert(nobody.begin(), {"flock", "/tmp/trakcut-wine-nobody.lock"});
-    for (auto &word : tool)
-      if (word.rfind("WINEPREFIX=", 0) == 0)
-        word = "WINEPREFIX=" + (home / "prefix").string();
-      else if (word.rfind("XDG_RUNTIME_DIR=", 0) == 0)
-        word = "XDG_RUNTIME_DIR=" + home.string();
-    tool.insert(tool.begin() + 1, "HOME=" + home.string());
-    limit = std::chrono::seconds(120);
-    if (!fs::exists(home / "prefix" / "system.reg")) {
-      // Making the prefix says so on standard error: not in a case's run.
-      std::string command;
-      for (const auto &word : nobody)
-        command += "'" + word + "' ";
-      for (const auto &word : tool)
-        command += "'" + word + "' ";
-      command += ">/dev/null 2>&1";
-      if (std::system(command.c_str()) == -1)
-        return false;
-    }
-  }
-  words.insert(words.begin(), nobody.begin(), nobody.end());
-  fs::permissions(folder.root(), fs::perms::owner_all | fs::perms::group_read |
-                                     fs::perms::group_exec |
-                                     fs::perms::others_read |
-                                     fs::perms::others_exec);
-  fs::permissions(folder.work(), fs::perms::all);
-  // The build may be where nobody can reach it (under /root, say): the
-  // tool's own files, and the DOS helper beside the tool, run from here.
+// Wine takes only a prefix of the user's own: one for nobody, made by the
+// first such run, one run at a time. Changes the words nobody's run starts
+// with and the tool's to use it; false where it can't be set up.
+inline bool wineprefixfornobody(std::vector<std::string> &nobody,
+                                std::vector<std::string> &tool) {
+  const fs::path home = "/tmp/trakcut-wine-nobody";
+  std::error_code ignored;
+  fs::create_directory(home, ignored);
+  if (chown(home.c_str(), 65534, 65534) != 0)
+    return false;
+  fs::permissions(home, fs::perms::owner_all);
+  nobody.insert(nobody.begin(), {"flock", "/tmp/trakcut-wine-nobody.lock"});
+  for (auto &word : tool)
+    if (word.rfind("WINEPREFIX=", 0) == 0)
+      word = "WINEPREFIX=" + (home / "prefix").string();
+    else if (word.rfind("XDG_RUNTIME_DIR=", 0) == 0)
+      word = "XDG_RUNTIME_DIR=" + home.string();
+  tool.insert(tool.begin() + 1, "HOME=" + home.string());
+  if (fs::exists(home / "prefix" / "system.reg"))
+    return true;
+  // Making the prefix says so on standard error: not in a case's run.
+  std::string command;
+  for (const auto &word : nobody)
+    command += "'" + word + "' ";
+  for (const auto &word : tool)
+    command += "'" + word + "' ";
+  command += ">/dev/null 2>&1";
+  return std::system(command.c_str()) != -1;
+}
+
+// The build may be where nobody can reach it (under /root, say): the tool's
+// own files, and the DOS helper beside the tool, are copied into the run's
+// folder, and tool is changed to run them from there.
+inline void copytoolfornobody(const Folder &folder,
+                              std::vector<std::string> &tool) {
   const fs::path copies = folder.root() / "tool";
   fs::create_directory(copies);
   for (auto &word : tool) {
@@ -479,6 +470,29 @@ inline bool asnobody(const Folder &folder, std::vector<std::string> &words,
       word = (copies / path.filename()).string();
     }
   }
+}
+
+// The words that start the tool as nobody, where the suite runs as root
+// (root may write to any file, whatever its mode); tool is changed to run
+// from copies nobody can reach, limit to what such a run may take. False
+// where that can't be set up.
+inline bool asnobody(const Folder &folder, std::vector<std::string> &words,
+                     std::vector<std::string> &tool,
+                     std::chrono::seconds &limit) {
+  std::vector<std::string> nobody = {"setpriv", "--reuid=65534",
+                                     "--regid=65534", "--clear-groups"};
+  if (windows) {
+    if (!wineprefixfornobody(nobody, tool))
+      return false;
+    limit = std::chrono::seconds(120);
+  }
+  words.insert(words.begin(), nobody.begin(), nobody.end());
+  fs::permissions(folder.root(), fs::perms::owner_all | fs::perms::group_read |
+                                     fs::perms::group_exec |
+                                     fs::perms::others_read |
+                                     fs::perms::others_exec);
+  fs::permissions(folder.work(), fs::perms::all);
+  copytoolfornobody(folder, tool);
   return true;
 }
 
@@ -879,7 +893,6 @@ inline const Bytes game = image(imagebytes);
 inline const std::string ge = "\xE3\x82\xB2";
 inline const std::string geemu = ge + "\xE3\x83\xBC\xE3\x83\xA0";
 inline const std::string nogame = geemu + "\xE7\x84\xA1\xE3\x81\x97.dsk";
-inline const std::string usage = "Usage: trakcut dskfile spltfile\n";
 
 inline void withgame(const Folder &f) { f.put("GAME.DSK", game); }
 

@@ -1,7 +1,7 @@
 // The fault sweeps: every call of a run fails in turn, by strace or through
 // a fault build's own fault points, and every run is judged by the rules.
 
-#include "harness.h"
+#include "sweeps.h"
 
 namespace trakcuttest {
 namespace {
@@ -12,32 +12,10 @@ namespace {
 // exit 1 with one message, the split files before the one it names written,
 // none after it touched, the image unchanged. Never a signal or a hang.
 
-struct Call {
-  std::string syscall;
-  int nth = 0; // 1 for the first call of its syscall
-  // What it does, whatever the platform names it: "open" (a file by its
-  // name), "lookup" (what is at a name), "describe" (an open file), "read",
-  // "write" (bytes), "cut" (where a file ends), "close"; or, where it need
-  // not stop the run, "identify" (DOS's TRUENAME, as a file just made can't
-  // be the image; the 128-bit id of Windows, which has a fallback for the
-  // first file) or "" (a call that strace sees and the tool does not make
-  // itself).
-  std::string does;
-  std::string file;     // the file it works on, as the tool named it
-  bool upfront = false; // a check of a split file name before any is opened
-  bool lookup = false;  // the first of those on its name: does it exist?
-  bool loader = false;  // made before main, before the image is opened
-};
-
 // One line of strace's output: the call, its arguments and its result.
 const std::regex traceline(R"re(^(\w+)\((.*)\)\s+= (-?\d+|\?))re");
 const std::regex quotedpath(R"re(^(?:AT_FDCWD, )?"((?:[^"\\]|\\.)*)")re");
 const std::regex firstfd(R"re(^(\d+)(,|$))re");
-
-bool issplitname(const std::string &name, const std::string &prefix) {
-  return name.size() == prefix.size() + 5 && name.rfind(prefix, 0) == 0 &&
-         name.compare(name.size() - 3, 3, ".p6") == 0;
-}
 
 std::vector<Call> listcalls(const std::string &trace,
                             const std::string &dskfile,
@@ -84,8 +62,8 @@ std::vector<Call> listcalls(const std::string &trace,
   return calls;
 }
 
-// The errors to inject into a call.
-std::vector<std::string> faults(const Call &call) {
+// The errors, by strace's names for them, to inject into a call.
+std::vector<std::string> straceerrors(const Call &call) {
   std::vector<std::string> errors = {"EIO"};
   if (call.syscall == "openat")
     errors.push_back("EACCES");
@@ -110,72 +88,20 @@ std::string mustsay(const Call &call, const std::string &error,
   const std::string &does = call.does;
   if (call.file == dskfile) {
     if (opening(call))
-      return "trakcut: Can't open dskfile '" + dskfile + "'\n";
+      return cantopenimage(dskfile);
     if (does == "read" || does == "close")
-      return "trakcut: Can't read dskfile '" + dskfile + "'\n";
+      return cantreadimage(dskfile);
   } else if (issplitname(call.file, prefix)) {
-    const std::string open =
-        "trakcut: Can't open spltfile '" + call.file + "'\n";
+    const std::string open = cantopensplit(call.file);
     if (call.upfront)
       return error == "ENOENT" || error == "absent" || !opening(call) ? ""
                                                                       : open;
     if (opening(call))
       return open;
     if (does == "write" || does == "cut" || does == "close")
-      return "trakcut: Can't write spltfile '" + call.file + "'\n";
+      return cantwritesplit(call.file);
   }
   return "";
-}
-
-// The tool's own fault points, as a fault build traces them: one line
-// "fault N WHAT CALL ARGUMENT" before each call. A new handle belongs to the
-// file that the last open or lookup named.
-std::vector<Call> listfaultpoints(const std::string &trace,
-                                  const std::string &prefix,
-                                  std::set<std::string> &open) {
-  static const std::regex line(R"re(^fault (\d+) (\S+) (\S+) (.*?)\r?$)re");
-  std::vector<Call> calls;
-  std::map<std::string, std::string> handles;
-  std::set<std::string> looked;
-  std::string opened;
-  bool pending = false, reading = false;
-  std::istringstream lines(trace);
-  for (std::string text; std::getline(lines, text);) {
-    std::smatch m;
-    if (!std::regex_match(text, m, line))
-      continue;
-    Call call;
-    call.nth = std::stoi(m[1]);
-    call.does = m[2];
-    call.syscall = m[3];
-    const std::string argument = m[4];
-    const bool handle =
-        !argument.empty() &&
-        std::all_of(argument.begin(), argument.end(),
-                    [](char c) { return std::isdigit(c) || c == '-'; });
-    if (!handle) {
-      call.file = argument;
-      if (call.does == "open" || call.does == "lookup")
-        opened = argument, pending = true;
-    } else if (argument == "2") {
-      call.file = "<stderr>"; // a descriptor or DOS handle; no Windows one
-    } else {
-      // A handle still open keeps its file: an open that failed made none.
-      if (pending && open.count(argument) == 0) {
-        handles[argument] = opened;
-        open.insert(argument);
-        pending = false;
-      }
-      call.file = handles[argument];
-      if (call.does == "close")
-        open.erase(argument);
-    }
-    reading = reading || call.does == "read";
-    call.upfront = !reading && issplitname(call.file, prefix);
-    call.lookup = call.upfront && looked.insert(call.file).second;
-    calls.push_back(call);
-  }
-  return calls;
 }
 
 // The kinds of fault each fault point is made to suffer.
@@ -220,8 +146,13 @@ std::ostream &operator<<(std::ostream &os, const Sweep &s) {
   return os << s.name;
 }
 
-const std::regex message(
-    R"(^trakcut: (Can't open dskfile|Can't read dskfile|Can't overwrite dskfile with spltfile|Can't open spltfile|Can't write spltfile) '([^']*)'\n$)");
+// Any message about a file: what it says, then the file's name.
+const std::regex message = [] {
+  std::string whats;
+  for (const Said &said : filemessages)
+    whats += (whats.empty() ? "" : "|") + std::string(said.what);
+  return std::regex("^trakcut: (" + whats + ") '([^']*)'\n$");
+}();
 
 // What breaks the rules in a run that ended as result, or "".
 std::string check(const Result &r, const Tree &before, const Tree &after,
@@ -269,9 +200,8 @@ std::string check(const Result &r, const Tree &before, const Tree &after,
   }
   const std::string wrong = difference(want, seen);
   // A name refused before anything is written leaves every file as it was.
-  const bool refused = m[1] == "Can't open spltfile" ||
-                       m[1] == "Can't overwrite dskfile with spltfile";
-  if (wrong.empty() || (refused && after == before))
+  const bool refusedbyname = m[1] == cantopensplit.what || m[1] == refused.what;
+  if (wrong.empty() || (refusedbyname && after == before))
     return "";
   return "files after " + r.err + wrong;
 }
@@ -286,107 +216,149 @@ struct Injection {
       wrapper;
 };
 
-// Judges one run of a sweep, in which call suffered error: by the rules,
-// by the message the call must give, and, for a fault the tool's layers
-// retry, by success.
-void judge(const Sweep &sweep, const Call &call, const std::string &error,
-           const Result &r, const Tree &before, const Tree &after,
-           const std::string &prefix, int &loader) {
-  const std::string what = call.syscall + " #" + std::to_string(call.nth) +
-                           " (" + call.file + ") failing with " + error;
-  // A fault that stops the dynamic loader before main is its own: it prints
-  // its own error, or crashes, and has touched no file.
-  if (call.loader && r.status != 0 && !r.hung &&
-      !std::regex_match(r.err, message)) {
-    ++loader;
-    EXPECT_EQ(difference(before, after), "") << what;
-    return;
+// One faulty run of a sweep: the call that suffered error, how the run
+// ended, and its folder's files before and after.
+struct Faulty {
+  const Call &call;
+  const std::string &error;
+  const Result &result;
+  const Tree &before;
+  const Tree &after;
+  std::string what() const {
+    return call.syscall + " #" + std::to_string(call.nth) + " (" + call.file +
+           ") failing with " + error;
   }
-  // Messages are checked without the platform's line end.
-  Result plain = r;
-  plain.err = std::regex_replace(r.err, std::regex("\r\n"), "\n");
-  // The message itself can't be written: the status still tells. A write
-  // cut short is made again.
-  const bool retried = error == "interrupted" || error == "short";
-  if (call.file == "<stderr>") {
-    EXPECT_EQ(r.status, 1) << what;
-    if (retried) {
-      EXPECT_TRUE(std::regex_match(plain.err, message))
-          << what << ": " << r.err;
-    } else {
-      EXPECT_EQ(r.err, "") << what;
-    }
-    return;
+  // Whether the tool's layers make the call again, as they do a transfer
+  // cut short or interrupted.
+  bool retried() const { return error == "interrupted" || error == "short"; }
+  // Whether the call was told a split name is absent.
+  bool hidden() const { return error == "ENOENT" || error == "absent"; }
+};
+
+// A fault that stops the dynamic loader before main is its own: it prints
+// its own error, or crashes, and has touched no file. Whether run was one.
+bool judgedbeforemain(const Faulty &run) {
+  const Result &r = run.result;
+  if (!run.call.loader || r.status == 0 || r.hung ||
+      std::regex_match(r.err, message))
+    return false;
+  EXPECT_EQ(difference(run.before, run.after), "") << run.what();
+  return true;
+}
+
+// The message itself can't be written: the status still tells. A write cut
+// short is made again. Whether run was one that wrote to standard error.
+bool judgedonstderr(const Faulty &run, const Result &plain) {
+  if (run.call.file != "<stderr>")
+    return false;
+  EXPECT_EQ(run.result.status, 1) << run.what();
+  if (run.retried()) {
+    EXPECT_TRUE(std::regex_match(plain.err, message))
+        << run.what() << ": " << run.result.err;
+  } else {
+    EXPECT_EQ(run.result.err, "") << run.what();
   }
-  const Tree success =
-      platformnames(merged(before, tracks(sweep.image, prefix)));
-  EXPECT_EQ(check(plain, before, after, success, prefix), "") << what;
-  if (retried && sweep.refusal.empty()) {
+  return true;
+}
+
+// What the sweep's own folder asks of a run beyond the rules: the message
+// its call must give, the image read whole first, a name that may never be
+// written refused whatever fails.
+void judgeforsweep(const Sweep &sweep, const Faulty &run, const Result &plain) {
+  const Result &r = run.result;
+  const std::string what = run.what();
+  if (run.retried() && sweep.refusal.empty()) {
     EXPECT_EQ(r.status, 0) << what << ": the layer retries";
   }
-  const std::string said = mustsay(call, error, sweep.dskfile, prefix);
-  if (!retried && !said.empty()) {
+  const std::string said =
+      mustsay(run.call, run.error, sweep.dskfile, sweep.prefix);
+  if (!run.retried() && !said.empty()) {
     EXPECT_EQ(r.err, lines(said)) << what;
   }
   // The image is read whole before any split file is opened, except on
   // DOS, which reads it a track at a time.
-  if (!dos && !retried && call.file == sweep.dskfile && call.does == "read" &&
-      r.status == 1) {
-    EXPECT_EQ(difference(before, after), "")
+  if (!dos && !run.retried() && run.call.file == sweep.dskfile &&
+      run.call.does == "read" && r.status == 1) {
+    EXPECT_EQ(difference(run.before, run.after), "")
         << what << ": the image failed after files were written";
   }
-  // A name that may never be written is refused whatever fails, by the
-  // check at open where the one before the run was told it is absent.
-  const bool hidden = call.lookup && (error == "ENOENT" || error == "absent");
+  // By the check at open where the one before the run was told it is absent.
   if (!sweep.refusal.empty()) {
     EXPECT_EQ(r.status, 1) << what << ": a split name that must be refused";
-    if (hidden) {
+    if (run.call.lookup && run.hidden()) {
       EXPECT_TRUE(std::regex_match(plain.err, std::regex(sweep.refusal)))
           << what << ": " << r.err;
     }
   }
-  if (call.upfront && error != "ENOENT" && error != "absent" && r.status == 1) {
-    EXPECT_EQ(difference(before, after), "")
+  if (run.call.upfront && !run.hidden() && r.status == 1) {
+    EXPECT_EQ(difference(run.before, run.after), "")
         << what << ": refused up front, yet files changed";
   }
 }
 
-// Runs the tool once for each call and fault and judges every run by the
-// rules; a fault that the tool's layers retry must end in success.
-void sweepcalls(const Sweep &sweep, const Injection &injection) {
-  const std::string &prefix = sweep.prefix;
-  const std::vector<std::string> args = {sweep.dskfile, prefix};
-  ASSERT_TRUE(
-      std::any_of(injection.calls.begin(), injection.calls.end(),
-                  [&](const Call &c) { return c.file == sweep.dskfile; }))
-      << "no call opened the image";
-  std::vector<std::pair<Call, std::string>> jobs;
+// Judges one run of a sweep by the rules, by the message its call must
+// give, and, for a fault the tool's layers retry, by success. False where
+// the fault stopped the dynamic loader before main.
+bool judge(const Sweep &sweep, const Faulty &run) {
+  if (judgedbeforemain(run))
+    return false;
+  // Messages are checked without the platform's line end.
+  Result plain = run.result;
+  plain.err = std::regex_replace(plain.err, std::regex("\r\n"), "\n");
+  if (judgedonstderr(run, plain))
+    return true;
+  const Tree success =
+      platformnames(merged(run.before, tracks(sweep.image, sweep.prefix)));
+  EXPECT_EQ(check(plain, run.before, run.after, success, sweep.prefix), "")
+      << run.what();
+  judgeforsweep(sweep, run, plain);
+  return true;
+}
+
+using Jobs = std::vector<std::pair<Call, std::string>>;
+
+// This part's share of the runs: every call with each of its faults, dealt
+// out in turn to the sweep's parts.
+Jobs dealt(const Sweep &sweep, const Injection &injection) {
+  Jobs jobs;
   std::size_t dealt = 0;
   for (const Call &call : injection.calls)
     for (const std::string &error : injection.kinds(call))
       if (dealt++ % parts == static_cast<std::size_t>(sweep.part))
         jobs.emplace_back(call, error);
+  return jobs;
+}
+
+// Makes and judges the runs one at a time; the count that stopped before
+// main.
+int runeach(const Sweep &sweep, const Injection &injection, const Jobs &jobs) {
+  const std::vector<std::string> args = {sweep.dskfile, sweep.prefix};
   int loader = 0;
-  if (!dos) {
-    for (const auto &[call, error] : jobs) {
-      // A run whose Wine client was dropped in the middle is made again,
-      // in a fresh folder.
-      for (int tries = 1;; ++tries) {
-        Folder folder;
-        if (sweep.setup)
-          sweep.setup(folder);
-        const Tree before = snapshot(folder.work());
-        const Result r =
-            run(folder, args, sweep.input, injection.wrapper(call, error));
-        const Tree after = snapshot(folder.work());
-        if (wineclienterror(r) && tries < 3)
-          continue;
-        judge(sweep, call, error, r, before, after, prefix, loader);
-        break;
-      }
+  for (const auto &[call, error] : jobs) {
+    // A run whose Wine client was dropped in the middle is made again, in a
+    // fresh folder.
+    for (int tries = 1;; ++tries) {
+      Folder folder;
+      if (sweep.setup)
+        sweep.setup(folder);
+      const Tree before = snapshot(folder.work());
+      const Result r =
+          run(folder, args, sweep.input, injection.wrapper(call, error));
+      const Tree after = snapshot(folder.work());
+      if (wineclienterror(r) && tries < 3)
+        continue;
+      loader += judge(sweep, {call, error, r, before, after}) ? 0 : 1;
+      break;
     }
   }
-  for (std::size_t at = 0; dos && at < jobs.size(); at += dosbatch) {
+  return loader;
+}
+
+// Makes the runs under DOS in batches, one DOSBox session each, each run in
+// a folder of its own with its plan beside it, and judges them.
+void runbatches(const Sweep &sweep, const Jobs &jobs) {
+  const std::vector<std::string> args = {sweep.dskfile, sweep.prefix};
+  for (std::size_t at = 0; at < jobs.size(); at += dosbatch) {
     const std::size_t count = std::min(dosbatch, jobs.size() - at);
     Folder parent;
     std::vector<std::unique_ptr<Folder>> folders;
@@ -403,13 +375,27 @@ void sweepcalls(const Sweep &sweep, const Injection &injection) {
     const Result all = runbatch(parent, count, args, sweep.input);
     ASSERT_FALSE(all.hung) << "a batch of " << count << " runs hung";
     for (std::size_t i = 0; i < count; ++i) {
-      const Folder &f = *folders[i];
-      const Result r = batchresult(f);
+      const Result r = batchresult(*folders[i]);
+      const Tree after = platformnames(snapshot(folders[i]->work()));
       const auto &[call, error] = jobs[at + i];
-      judge(sweep, call, error, r, befores[i],
-            platformnames(snapshot(f.work())), prefix, loader);
+      judge(sweep, {call, error, r, befores[i], after});
     }
   }
+}
+
+// Runs the tool once for each call and fault and judges every run by the
+// rules; a fault that the tool's layers retry must end in success.
+void sweepcalls(const Sweep &sweep, const Injection &injection) {
+  ASSERT_TRUE(
+      std::any_of(injection.calls.begin(), injection.calls.end(),
+                  [&](const Call &c) { return c.file == sweep.dskfile; }))
+      << "no call opened the image";
+  const Jobs jobs = dealt(sweep, injection);
+  int loader = 0;
+  if (dos)
+    runbatches(sweep, jobs);
+  else
+    loader = runeach(sweep, injection, jobs);
   std::printf("%zu faulty runs over %zu calls (part %d of %d), %d stopped "
               "before main\n",
               jobs.size(), injection.calls.size(), sweep.part + 1, parts,
@@ -459,7 +445,7 @@ TEST_P(FaultSweep, EveryCallFails) {
   ASSERT_FALSE(plain.hung);
   Injection strace;
   strace.calls = listcalls(readfile(tracefile), sweep.dskfile, prefix);
-  strace.kinds = faults;
+  strace.kinds = straceerrors;
   strace.wrapper = [](const Call &call, const std::string &error) {
     return std::vector<std::string>{"strace",
                                     "-qq",
@@ -513,92 +499,6 @@ TEST_P(FaultSweep, EveryFaultPointFails) {
   sweepcalls(sweep, points);
 }
 
-// A fault plan that is not one stops the run before it opens anything: a
-// misspelt kind must not pass for a sweep run with no fault.
-TEST(FaultPlan, WrongPlanRefused) {
-  if (!target.faultpoints) {
-    GTEST_SKIP() << "the tool is built without fault points";
-  }
-  for (const std::string plan :
-       {"1:bogus", "1:IO", "x:io", "0:io", "3", "tracing", "1:devices"}) {
-    Folder f;
-    withgame(f);
-    const Tree before = snapshot(f.work());
-    const Result r =
-        run(f, {"GAME.DSK", "GAME"}, {}, {"env", "TRAKCUT_FAULTS=" + plan});
-    EXPECT_EQ(r.status, 1) << plan;
-    EXPECT_EQ(r.err, lines("trakcut: TRAKCUT_FAULTS is not trace or N:KIND: '" +
-                           plan + "'\n"))
-        << plan;
-    EXPECT_EQ(difference(before, snapshot(f.work())), "") << plan;
-  }
-}
-
-// An empty plan is no plan: the run is one without a fault. (DOS's SET
-// can't give a variable an empty value.)
-TEST(FaultPlan, EmptyPlanIsNone) {
-  Folder f;
-  withgame(f);
-  const Tree before = snapshot(f.work());
-  const Result r = run(f, {"GAME.DSK", "GAME"}, {}, {"env", "TRAKCUT_FAULTS="});
-  EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.err, "");
-  EXPECT_EQ(difference(platformnames(merged(before, tracks(game, "GAME"))),
-                       platformnames(snapshot(f.work()))),
-            "");
-}
-
-// An image that has ended is read no more: 5,000 bytes take one read that
-// fills the image buffer as far as they go, and one that finds the end; on
-// DOS, whose buffer holds one track, one more.
-TEST(FaultPlan, ImageNotReadPastItsEnd) {
-  Folder f;
-  const Bytes img = image(5000);
-  f.put("GAME.DSK", img);
-  const Tree before = snapshot(f.work());
-  const Result r =
-      run(f, {"GAME.DSK", "GAME"}, {}, {"env", "TRAKCUT_FAULTS=trace"});
-  EXPECT_EQ(r.status, 0);
-  std::set<std::string> open;
-  const std::vector<Call> calls = listfaultpoints(r.err, "GAME", open);
-  const auto reads = std::count_if(calls.begin(), calls.end(), [](auto &c) {
-    return c.does == "read" && c.file == "GAME.DSK";
-  });
-  EXPECT_EQ(reads, dos ? 3 : 2) << r.err;
-  EXPECT_EQ(difference(platformnames(merged(before, tracks(img, "GAME"))),
-                       platformnames(snapshot(f.work()))),
-            "");
-}
-
-// On Windows and DOS a split file must be a file on a disk. Where its name
-// has become a device's since it was looked up, the open gets the device,
-// which the check at open must refuse.
-TEST(FaultPlan, DeviceRefusedAtOpen) {
-  if (!windows && !dos) {
-    GTEST_SKIP() << "a split file may be a device on POSIX systems";
-  }
-  Folder listing;
-  withgame(listing);
-  const Result traced =
-      run(listing, {"GAME.DSK", "GAME"}, {}, {"env", "TRAKCUT_FAULTS=trace"});
-  std::set<std::string> open;
-  const std::vector<Call> calls = listfaultpoints(traced.err, "GAME", open);
-  const auto create = std::find_if(calls.begin(), calls.end(), [](auto &c) {
-    return c.does == "open" && c.file == "GAME00.p6";
-  });
-  ASSERT_NE(create, calls.end()) << "GAME00.p6 is never opened:\n"
-                                 << traced.err;
-  Folder f;
-  withgame(f);
-  const Tree before = snapshot(f.work());
-  const Result r =
-      run(f, {"GAME.DSK", "GAME"}, {},
-          {"env", "TRAKCUT_FAULTS=" + std::to_string(create->nth) + ":device"});
-  EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, lines("trakcut: Can't open spltfile 'GAME00.p6'\n"));
-  EXPECT_EQ(difference(before, snapshot(f.work())), "");
-}
-
 std::vector<Sweep> sweeps() {
   // Tracks 10 to 14 left longer by an older run, 15 to 19 shorter.
   auto leftovers = [](const Folder &f) {
@@ -627,20 +527,18 @@ std::vector<Sweep> sweeps() {
       },
       "GAME.DSK");
   hardlink.dosready = false;
-  hardlink.refusal =
-      "trakcut: Can't overwrite dskfile with spltfile 'GAME05\\.p6'\n";
+  hardlink.refusal = refused("GAME05\\.p6");
   // The image is split file 3, named another way.
   Sweep splitnamed = row(
       "image_is_split_name", [](const Folder &f) { f.put("G03.p6", game); },
       dos ? ".\\G03.P6" : "./G03.p6");
   splitnamed.prefix = "G";
-  splitnamed.refusal =
-      "trakcut: Can't overwrite dskfile with spltfile 'G03\\.p6'\n";
+  splitnamed.refusal = refused("G03\\.p6");
   // NUL.00.p6 and the rest are the NUL device on Windows and DOS: where
   // one name looks absent, the next is refused.
   Sweep device = row("split_name_is_device", withgame, "GAME.DSK");
   device.prefix = "NUL.";
-  device.refusal = "trakcut: Can't open spltfile 'NUL\\.[0-3][0-9]\\.p6'\n";
+  device.refusal = cantopensplit("NUL\\.[0-3][0-9]\\.p6");
   device.onposix = false;
   const std::vector<Sweep> whole = {row("image_file", leftovers, "GAME.DSK"),
                                     piped, hardlink, splitnamed, device};
@@ -658,4 +556,53 @@ INSTANTIATE_TEST_SUITE_P(Faults, FaultSweep, ::testing::ValuesIn(sweeps()),
                          [](const auto &info) { return info.param.name; });
 
 } // namespace
+
+std::vector<Call> listfaultpoints(const std::string &trace,
+                                  const std::string &prefix,
+                                  std::set<std::string> &open) {
+  static const std::regex line(R"re(^fault (\d+) (\S+) (\S+) (.*?)\r?$)re");
+  std::vector<Call> calls;
+  std::map<std::string, std::string> handles;
+  std::set<std::string> looked;
+  std::string opened;
+  bool pending = false, reading = false;
+  std::istringstream lines(trace);
+  for (std::string text; std::getline(lines, text);) {
+    std::smatch m;
+    if (!std::regex_match(text, m, line))
+      continue;
+    Call call;
+    call.nth = std::stoi(m[1]);
+    call.does = m[2];
+    call.syscall = m[3];
+    const std::string argument = m[4];
+    const bool handle =
+        !argument.empty() &&
+        std::all_of(argument.begin(), argument.end(),
+                    [](char c) { return std::isdigit(c) || c == '-'; });
+    if (!handle) {
+      call.file = argument;
+      if (call.does == "open" || call.does == "lookup")
+        opened = argument, pending = true;
+    } else if (argument == "2") {
+      call.file = "<stderr>"; // a descriptor or DOS handle; no Windows one
+    } else {
+      // A handle still open keeps its file: an open that failed made none.
+      if (pending && open.count(argument) == 0) {
+        handles[argument] = opened;
+        open.insert(argument);
+        pending = false;
+      }
+      call.file = handles[argument];
+      if (call.does == "close")
+        open.erase(argument);
+    }
+    reading = reading || call.does == "read";
+    call.upfront = !reading && issplitname(call.file, prefix);
+    call.lookup = call.upfront && looked.insert(call.file).second;
+    calls.push_back(call);
+  }
+  return calls;
+}
+
 } // namespace trakcuttest

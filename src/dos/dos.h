@@ -27,9 +27,10 @@ inline std::uint16_t near(const void *p) {
 // The program's segment, which CS, DS, ES and SS all hold.
 std::uint16_t segment();
 
-// Copies the value of the DOS environment variable name into value, at most
-// size bytes with its terminator; false when it is not set or too long.
-bool getenv(const char *name, char *value, std::size_t size);
+// Copies the value of the DOS environment variable name into value, as much
+// of it as size bytes (at least 1) hold with its terminator; the value's
+// whole length, or -1 when it is not set.
+long getenv(const char *name, char *value, std::size_t size);
 
 } // namespace dos
 

@@ -230,39 +230,40 @@ std::uint16_t segment() {
 
 // The environment is a run of "NAME=value" strings in a segment of its own,
 // whose number is at PSP:2Ch, ended by an empty string.
-bool getenv(const char *name, char *value, std::size_t size) {
+long getenv(const char *name, char *value, std::size_t size) {
   const volatile std::uint16_t *envsegment = nullptr;
   const std::uint16_t env = envsegment[0x2C / 2];
-  auto peek = [env](std::uint16_t at) {
+  auto peek = [env](std::size_t at) {
     unsigned char c;
     asm volatile("pushw %%es\n\tmovw %1, %%es\n\tmovb %%es:(%%bx), %0\n\t"
                  "popw %%es"
                  : "=q"(c)
-                 : "r"(env), "b"(at));
+                 : "r"(env), "b"(static_cast<std::uint16_t>(at)));
     return static_cast<char>(c);
   };
   const std::size_t length = strlen(name);
-  for (std::uint16_t at = 0; at < 0x8000 && peek(at) != '\0';) {
+  for (std::size_t at = 0; at < 0x8000 && peek(at) != '\0';) {
     std::size_t i = 0;
-    while (i < length && peek(static_cast<std::uint16_t>(at + i)) == name[i])
+    while (i < length && peek(at + i) == name[i])
       ++i;
-    at = static_cast<std::uint16_t>(at + i);
-    const bool match = i == length && peek(at) == '=';
-    if (match)
+    at += i;
+    if (i == length && peek(at) == '=') {
       ++at;
-    std::size_t n = 0;
-    for (char c; (c = peek(at)) != '\0'; ++at)
-      if (match && n < size)
-        value[n++] = c;
-    ++at;
-    if (match) {
-      if (n == size)
-        return false;
-      value[n] = '\0';
-      return true;
+      std::size_t whole = 0;
+      while (peek(at + whole) != '\0')
+        ++whole;
+      // As much as fits beside the terminator.
+      const std::size_t count = whole < size ? whole : size - 1;
+      for (std::size_t k = 0; k < count; ++k)
+        value[k] = peek(at + k);
+      value[count] = '\0';
+      return static_cast<long>(whole);
     }
+    while (peek(at) != '\0')
+      ++at;
+    ++at;
   }
-  return false;
+  return -1;
 }
 
 } // namespace dos

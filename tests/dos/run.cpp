@@ -74,7 +74,7 @@ bool leave(std::uint16_t paragraphs) {
 std::uint16_t paragraphsleft() {
   char text[8];
   std::uint16_t n = 0;
-  if (dos::getenv("RUN_PARAGRAPHS", text, sizeof text))
+  if (dos::getenv("RUN_PARAGRAPHS", text, sizeof text) >= 0)
     for (const char *c = text; *c >= '0' && *c <= '9'; ++c)
       n = static_cast<std::uint16_t>(n * 10 + (*c - '0'));
   return n;

@@ -1,0 +1,44 @@
+// What the fault sweeps (sweeps.cpp) and the fault plan's own tests
+// (faultplan.cpp) share: the calls of a run, as strace or a fault build's
+// trace lists them.
+
+#ifndef TRAKCUT_SWEEPS_H
+#define TRAKCUT_SWEEPS_H
+
+#include "harness.h"
+
+namespace trakcuttest {
+
+struct Call {
+  std::string syscall;
+  int nth = 0; // 1 for the first call of its syscall
+  // What it does, whatever the platform names it: "open" (a file by its
+  // name), "lookup" (what is at a name), "describe" (an open file), "read",
+  // "write" (bytes), "cut" (where a file ends), "close"; or, where it need
+  // not stop the run, "identify" (DOS's TRUENAME, as a file just made can't
+  // be the image; the 128-bit id of Windows, which has a fallback for the
+  // first file) or "" (a call that strace sees and the tool does not make
+  // itself).
+  std::string does;
+  std::string file;     // the file it works on, as the tool named it
+  bool upfront = false; // a check of a split file name before any is opened
+  bool lookup = false;  // the first of those on its name: does it exist?
+  bool loader = false;  // made before main, before the image is opened
+};
+
+inline bool issplitname(const std::string &name, const std::string &prefix) {
+  return name.size() == prefix.size() + 5 && name.rfind(prefix, 0) == 0 &&
+         name.compare(name.size() - 3, 3, ".p6") == 0;
+}
+
+// The tool's own fault points, as a fault build traces them: one line
+// "fault N WHAT CALL ARGUMENT" before each call. A new handle belongs to the
+// file that the last open or lookup named; open is left holding the handles
+// still open at the end.
+std::vector<Call> listfaultpoints(const std::string &trace,
+                                  const std::string &prefix,
+                                  std::set<std::string> &open);
+
+} // namespace trakcuttest
+
+#endif
