@@ -1,32 +1,125 @@
 # cmake -DLOG=Testing/Temporary/LastTest.log.tmp -P skipreasons.cmake
-# Prints why each skipped test of this ctest run was skipped, from its
-# output in ctest's log: the line after a GoogleTest "Skipped", or the line
-# that says "skipped". ctest runs it after the tests, while the log still
-# has the name it has until ctest ends.
+# ctest runs it after the tests, after its own summary, while the log still
+# has the name it has until ctest ends. It prints why the skipped tests were
+# skipped, each reason once with how many tests it skipped, then the run's
+# verdict in ctest's own words, so that the verdict is the last line: the
+# names of the failed tests, if any, then "N% tests passed, N tests failed
+# out of N". A skipped test's reason is the line after a GoogleTest
+# "Skipped", or the line of its output that says "skipped".
 if(NOT EXISTS ${LOG})
   return()
 endif()
-file(STRINGS ${LOG} lines)
+# One list item a line: brackets and semicolons, which a CMake list would
+# read as its own syntax, are kept aside as control characters meanwhile.
+string(ASCII 1 open)
+string(ASCII 2 close)
+string(ASCII 3 semicolon)
+file(READ ${LOG} text)
+string(REPLACE "[" "${open}" text "${text}")
+string(REPLACE "]" "${close}" text "${text}")
+string(REPLACE ";" "${semicolon}" text "${text}")
+string(REPLACE "\n" ";" lines "${text}")
+macro(restore var)
+  string(REPLACE "${open}" "[" ${var} "${${var}}")
+  string(REPLACE "${close}" "]" ${var} "${${var}}")
+  string(REPLACE "${semicolon}" ";" ${var} "${${var}}")
+endmacro()
 set(name "")
 set(reason "")
 set(next OFF)
-set(reasons "")
+set(total 0)
+set(skipped 0)
+set(kinds 0) # reason_<i> and count_<i>, i from 1, in the order first seen
 foreach(line IN LISTS lines)
   if(line MATCHES "^[0-9]+/[0-9]+ Testing: ([^ ]*)")
+    math(EXPR total "${total} + 1") # ctest's count of the tests it ran
     set(name ${CMAKE_MATCH_1})
     set(reason "")
   elseif(next)
+    restore(line)
     set(reason "${line}")
     set(next OFF)
   elseif(line MATCHES ": Skipped$")
     set(next ON)
   elseif(reason STREQUAL "" AND line MATCHES "skipped" AND
       NOT line MATCHES "Command: ")
+    restore(line)
     set(reason "${line}")
   elseif(line MATCHES "^Skip regular expression found")
-    string(APPEND reasons "  ${name}: ${reason}\n")
+    if(reason STREQUAL "")
+      set(reason "${name}: no reason given")
+    endif()
+    string(MD5 key "${reason}")
+    if(NOT DEFINED kind_${key})
+      math(EXPR kinds "${kinds} + 1")
+      set(kind_${key} ${kinds})
+      set(reason_${kinds} "${reason}")
+      set(count_${kinds} 0)
+    endif()
+    set(kind ${kind_${key}})
+    math(EXPR count_${kind} "${count_${kind}} + 1")
+    math(EXPR skipped "${skipped} + 1")
   endif()
 endforeach()
-if(NOT reasons STREQUAL "")
-  message("Why they were skipped:\n${reasons}")
+
+if(skipped GREATER 0)
+  # The commonest reason first; equal counts in the order first seen.
+  set(order "")
+  foreach(kind RANGE 1 ${kinds})
+    math(EXPR rank "1000000 - ${count_${kind}}")
+    string(LENGTH "${kind}" digits)
+    math(EXPR width "6 - ${digits}")
+    string(REPEAT "0" ${width} pad)
+    list(APPEND order "${rank}-${pad}${kind}")
+  endforeach()
+  list(SORT order)
+  if(skipped EQUAL 1)
+    set(text "Why 1 test was skipped:\n")
+  else()
+    set(text "Why ${skipped} tests were skipped:\n")
+  endif()
+  foreach(entry IN LISTS order)
+    string(REGEX REPLACE "^.*-0*" "" kind "${entry}")
+    string(LENGTH "${count_${kind}}" digits)
+    math(EXPR width "5 - ${digits}")
+    if(width LESS 0)
+      set(width 0)
+    endif()
+    string(REPEAT " " ${width} pad)
+    string(APPEND text "${pad}${count_${kind}} × ${reason_${kind}}\n")
+  endforeach()
+  message("${text}")
 endif()
+
+# ctest writes the failed tests' numbers and names beside the log, and
+# leaves the last run's list there when none failed: a list older than
+# this run's log is not this run's.
+get_filename_component(folder ${LOG} DIRECTORY)
+set(list ${folder}/LastTestsFailed.log)
+set(failed "")
+if(EXISTS ${list} AND NOT (${LOG} IS_NEWER_THAN ${list} AND
+    NOT ${list} IS_NEWER_THAN ${LOG}))
+  file(STRINGS ${list} entries)
+  foreach(entry IN LISTS entries)
+    string(REGEX REPLACE "^[0-9]+:" "" entry "${entry}")
+    list(APPEND failed "${entry}")
+  endforeach()
+endif()
+list(LENGTH failed failures)
+if(total EQUAL 0)
+  return()
+endif()
+# ctest's rounding: skipped tests count as passed, and a run with a failure
+# never rounds up to 100%.
+math(EXPR percent "((${total} - ${failures}) * 200 + ${total}) / (2 * ${total})")
+if(failures GREATER 0 AND percent GREATER 99)
+  set(percent 99)
+endif()
+set(verdict "")
+if(failures GREATER 0)
+  list(JOIN failed " " names)
+  string(APPEND verdict "Failed: ${names}\n")
+endif()
+string(APPEND verdict
+  "${percent}% tests passed, ${failures} tests failed out of ${total}")
+message("${verdict}")

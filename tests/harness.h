@@ -275,8 +275,11 @@ private:
     while (mount(nullptr, holder.c_str(), nullptr, MS_REC | MS_PRIVATE,
                  nullptr) != 0) {
       if (errno != EINVAL || holder == holder.root_path())
-        return "can't make mounts private: " +
-               std::string(std::strerror(errno));
+        return errno == EINVAL ? "this machine's / is not a mount point (a "
+                                 "chroot?): run on a machine or VM to test "
+                                 "a full disk"
+                               : "can't make mounts private: " +
+                                     std::string(std::strerror(errno));
       holder = holder.parent_path();
     }
     if (mount("none", path.c_str(), "tmpfs", 0, options.c_str()) != 0)
