@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # The benchmark's comparison, sourced by bench/run and by its own test
 # (tests/planted/bench.sh): per-cycle ratios of two columns of a times file
 # that bench/interleave.c wrote, their median, quartiles and standard error,
