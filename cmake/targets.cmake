@@ -163,8 +163,9 @@ function(target name)
       (NOT row_GROUP OR NOT row_GROUP IN_LIST TRAKCUT_TARGETS))
     # A row of the usual set that this build leaves out says so.
     if(name IN_LIST TRAKCUT_DEFAULT_TARGETS AND "native" IN_LIST TRAKCUT_TARGETS)
+      list(JOIN TRAKCUT_TARGETS "," targets)
       skipped_test(${name}_suite "${name} suite skipped: this build runs "
-        "without it on purpose (TRAKCUT_TARGETS=${TRAKCUT_TARGETS}); cmake "
+        "without it on purpose (TRAKCUT_TARGETS=${targets}): cmake "
         "--workflow --preset test runs it")
     endif()
     return()
