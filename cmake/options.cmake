@@ -2,6 +2,7 @@
 
 # A build configured without a build type is what the presets build.
 if(NOT CMAKE_BUILD_TYPE AND NOT CMAKE_CONFIGURATION_TYPES)
+  message(STATUS "No build type given: RelWithDebInfo, as the presets build")
   set(CMAKE_BUILD_TYPE RelWithDebInfo CACHE STRING
     "Debug, Release, RelWithDebInfo or MinSizeRel" FORCE)
 endif()

@@ -96,8 +96,12 @@ function(rowmissing outmissing outwords folder)
     endif()
   endforeach()
   emulator(${folder} words ${row_EMULATOR})
-  if(NOT words)
-    list(APPEND missing "its emulator")
+  if(NOT words) # by its name: qemu's program, or the kind
+    list(GET row_EMULATOR 0 emulator)
+    if(emulator STREQUAL "qemu")
+      list(GET row_EMULATOR 1 emulator)
+    endif()
+    list(APPEND missing ${emulator})
   endif()
   makelocales(${folder} nolocale ${row_LOCALES})
   list(APPEND missing ${nolocale})
@@ -163,8 +167,9 @@ function(target name)
       (NOT row_GROUP OR NOT row_GROUP IN_LIST TRAKCUT_TARGETS))
     # A row of the usual set that this build leaves out says so.
     if(name IN_LIST TRAKCUT_DEFAULT_TARGETS AND "native" IN_LIST TRAKCUT_TARGETS)
+      list(JOIN TRAKCUT_TARGETS "," targets)
       skipped_test(${name}_suite "${name} suite skipped: this build runs "
-        "without it on purpose (TRAKCUT_TARGETS=${TRAKCUT_TARGETS}); cmake "
+        "without it on purpose (TRAKCUT_TARGETS=${targets}): cmake "
         "--workflow --preset test runs it")
     endif()
     return()

@@ -47,9 +47,11 @@ else()
   message("The suite runs with the network as it is: unshare --net needs "
     "root here")
 endif()
+# As a user runs it, not as CI (CI=true would require the page's tests,
+# whose npm packages an offline tarball lacks).
 function(step)
   execute_process(COMMAND ${offline} ${CMAKE_COMMAND} -E env
-      --unset=SOURCE_DATE_EPOCH ${ARGN}
+      --unset=SOURCE_DATE_EPOCH --unset=CI ${ARGN}
     WORKING_DIRECTORY ${tree} RESULT_VARIABLE status)
   if(NOT status EQUAL 0)
     message(FATAL_ERROR "In the unpacked tarball, ${ARGN} failed: ${status}")
