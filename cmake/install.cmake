@@ -33,6 +33,46 @@ if(WIN32 OR TRAKCUT_DOS)
     set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY OFF) # its name would not be 8.3
   endif()
 else()
+  # Before the files go in, the folders the install is about to make are
+  # added to install_folders.txt in the build folder, beside cmake's
+  # install_manifest.txt, so that an uninstall can remove them again, where
+  # empty (the README's line). Folders that are gone are dropped from it;
+  # cpack's staging installs are not recorded.
+  set(folders ${CMAKE_INSTALL_BINDIR} ${CMAKE_INSTALL_MANDIR}/man1
+    ${CMAKE_INSTALL_DOCDIR})
+  install(CODE "set(folders \"${folders}\")
+    set(record \"${CMAKE_BINARY_DIR}/install_folders.txt\")")
+  install(CODE [[
+    if("$ENV{DESTDIR}" STREQUAL "" AND
+        NOT CMAKE_INSTALL_PREFIX MATCHES "/_CPack_Packages/")
+      set(made "")
+      if(EXISTS "${record}")
+        file(STRINGS "${record}" recorded)
+        foreach(folder IN LISTS recorded)
+          if(IS_DIRECTORY "${folder}")
+            list(APPEND made "${folder}")
+          endif()
+        endforeach()
+      endif()
+      foreach(folder IN LISTS folders)
+        if(NOT IS_ABSOLUTE "${folder}")
+          set(folder "${CMAKE_INSTALL_PREFIX}/${folder}")
+        endif()
+        get_filename_component(folder "${folder}" ABSOLUTE)
+        while(NOT IS_DIRECTORY "${folder}")
+          list(APPEND made "${folder}")
+          get_filename_component(folder "${folder}" DIRECTORY)
+        endwhile()
+      endforeach()
+      list(REMOVE_DUPLICATES made)
+      list(SORT made)
+      list(JOIN made "\n" text)
+      if(made)
+        string(APPEND text "\n")
+      endif()
+      file(WRITE "${record}" "${text}")
+    endif()
+  ]])
   install(TARGETS trakcut RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
   # Man pages and changelogs go in gzipped, without a time stamp.
   find_program(TRAKCUT_GZIP gzip REQUIRED)

@@ -1,7 +1,10 @@
 # cmake -DBUILD=dir -DPREFIX=dir -DFILES=a|b -DMANUAL=man1/x.1.gz -P install.cmake
 # Installs the build under a fresh prefix, checks that every file is there
-# and that the gzipped man page renders without a warning.
+# and that the gzipped man page renders without a warning; then the
+# README's uninstall removes every file and folder it made, and keeps the
+# folder that was there before.
 file(REMOVE_RECURSE ${PREFIX})
+file(MAKE_DIRECTORY ${PREFIX}/bin)
 execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD} --prefix ${PREFIX}
   RESULT_VARIABLE status)
 if(NOT status EQUAL 0)
@@ -22,4 +25,12 @@ execute_process(COMMAND ${GZIP} -dc ${PREFIX}/${MANUAL}
 if(NOT statuses STREQUAL "0;0" OR NOT "${out}${warnings}" STREQUAL "")
   message(FATAL_ERROR "${MANUAL} does not render cleanly (${statuses}):\n"
     "${out}${warnings}")
+endif()
+
+execute_process(COMMAND bash -c [[
+xargs -d '\n' rm -f -- < "$1/install_manifest.txt" && sort -r "$1/install_folders.txt" | xargs -r -d '\n' rmdir --ignore-fail-on-non-empty --
+]] uninstall ${BUILD} RESULT_VARIABLE status)
+file(GLOB_RECURSE left LIST_DIRECTORIES ON RELATIVE ${PREFIX} ${PREFIX}/*)
+if(NOT status EQUAL 0 OR NOT left STREQUAL "bin")
+  message(FATAL_ERROR "the uninstall (${status}) leaves '${left}' in ${PREFIX}, not the bin folder alone")
 endif()
