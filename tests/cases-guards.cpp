@@ -107,8 +107,8 @@ std::string screenpath(std::size_t size) {
   return path;
 }
 
-// What only DOS has: its command-line quoting, backslashes, drive letters
-// and names in any case.
+// What only DOS has: its command-line quoting, backslashes, drive letters,
+// names in any case, and a screen on which a person reads the message.
 std::vector<Case> doscases() {
   return {
       succeeds("dos_quotes_dropped", withgame, {"\"GAME.DSK\"", "G\"AM\"E"},

@@ -1,5 +1,5 @@
-// The tests that need another program beside the tool or in its place:
-// Windows' PEER.EXE, and DOS's screen read back without RUN.COM.
+// The tests that need another program beside the tool: PEER.EXE, on
+// Windows.
 
 #include "cases.h"
 
