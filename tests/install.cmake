@@ -27,9 +27,14 @@ if(NOT statuses STREQUAL "0;0" OR NOT "${out}${warnings}" STREQUAL "")
     "${out}${warnings}")
 endif()
 
-execute_process(COMMAND bash -c [[
-xargs -d '\n' rm -f -- < "$1/install_manifest.txt" && sort -r "$1/install_folders.txt" | xargs -r -d '\n' rmdir --ignore-fail-on-non-empty --
-]] uninstall ${BUILD} RESULT_VARIABLE status)
+# The README's own line, for this build folder.
+file(STRINGS ${CMAKE_CURRENT_LIST_DIR}/../README.md uninstall
+  REGEX "^xargs .*install_folders[.]txt")
+if(NOT uninstall)
+  message(FATAL_ERROR "no uninstall line in README.md")
+endif()
+string(REPLACE "build-release/" "${BUILD}/" uninstall "${uninstall}")
+execute_process(COMMAND bash -c "${uninstall}" RESULT_VARIABLE status)
 file(GLOB_RECURSE left LIST_DIRECTORIES ON RELATIVE ${PREFIX} ${PREFIX}/*)
 if(NOT status EQUAL 0 OR NOT left STREQUAL "bin")
   message(FATAL_ERROR "the uninstall (${status}) leaves '${left}' in ${PREFIX}, not the bin folder alone")
