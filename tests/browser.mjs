@@ -214,15 +214,18 @@ const options =
           'browser.download.always_ask_before_handling_new_types': false,
         },
       };
-const browser = await puppeteer.launch({
-  ...options,
-  // A desktop session's UTF-8 locale, whatever this shell's: under the C
-  // locale Chromium saves a name outside ASCII with its characters replaced.
-  env: { ...process.env, LC_ALL: 'C.UTF-8' },
-  headless: true,
-  userDataDir: await fs.mkdtemp(join(work, 'profile-')),
-  downloadBehavior: { policy: 'allow', downloadPath: downloads },
-});
+const launch = async (more = {}) =>
+  puppeteer.launch({
+    ...options,
+    ...more,
+    // A desktop session's UTF-8 locale, whatever this shell's: under the C
+    // locale Chromium saves a name outside ASCII with its characters replaced.
+    env: { ...process.env, LC_ALL: 'C.UTF-8' },
+    headless: true,
+    userDataDir: await fs.mkdtemp(join(work, 'profile-')),
+    downloadBehavior: { policy: 'allow', downloadPath: downloads },
+  });
+const browser = await launch();
 
 
 // How many saves the browser began: Chromium saves a name again over the
@@ -241,8 +244,8 @@ const saves = async (since) => (which === 'chromium' ? begun - since : (await fs
 // data: and blob: URLs it makes itself) counted, every
 // console line kept and every refusal of its Content-Security-Policy noted.
 // before runs in the page ahead of its own script.
-async function open(url, { width = 1280, height = 800, before } = {}) {
-  const tab = await browser.newPage();
+async function open(url, { width = 1280, height = 800, before, on = browser } = {}) {
+  const tab = await on.newPage();
   // An older Firefox (Debian 12's 140) sizes the viewport but knows no
   // screen orientation, which puppeteer sets beside it.
   await tab.setViewport({ width, height }).catch((error) => {
@@ -438,7 +441,15 @@ async function cutcase(url, c) {
     path = join(folder, c.file);
     if (c.folder) await fs.mkdir(path);
     else await writeimage(path, written(c.bytes), c.sparse);
-    await pick(tab, 'Disk image', [path]);
+    try {
+      await pick(tab, 'Disk image', [path]);
+    } catch (error) {
+      // Firefox's driver refuses to give a folder to a file input.
+      if (!c.folder) throw error;
+      console.log(`${what}: skipped, this driver can't pick a folder (${error.message.split('\n')[0].slice(0, 100)})`);
+      await tab.close();
+      return;
+    }
   } else {
     const names = await text(tab, '#names');
     check(names === '', `${what}: no names shown before an image is chosen (${JSON.stringify(names)})`);
@@ -1036,19 +1047,25 @@ await group('page', async () => {
 });
 
 // axe-core in the light and the dark scheme, with an image chosen and
-// after a refusal: no violations. The dark scheme is the browser's own
-// preference where the driver can't set it.
+// after a refusal: no violations. Where the driver can't set the scheme
+// (Firefox's), a browser of its own prefers the dark one.
 await group('axe_schemes', async () => {
+  let darkbrowser = null;
   for (const scheme of ['light', 'dark']) {
     const [path] = await images([['GAME.DSK', game]]);
     for (const after of ['an image chosen', 'a refusal']) {
       const what = `axe-core, ${scheme}, ${after}`;
-      const visit = await open(fileurl);
+      let visit = await open(fileurl);
+      await visit.tab.emulateMediaFeatures([{ name: 'prefers-color-scheme', value: scheme }]).catch(() => {});
+      if (scheme === 'dark' && which === 'firefox' && !(await visit.tab.evaluate(() => matchMedia('(prefers-color-scheme: dark)').matches))) {
+        await visit.tab.close();
+        darkbrowser ??= await launch({ extraPrefsFirefox: { ...options.extraPrefsFirefox, 'layout.css.prefers-color-scheme.content-override': 0 } });
+        visit = await open(fileurl, { on: darkbrowser });
+      }
       const { tab } = visit;
-      await tab.emulateMediaFeatures([{ name: 'prefers-color-scheme', value: scheme }]).catch(() => {});
       const dark = await tab.evaluate(() => matchMedia('(prefers-color-scheme: dark)').matches);
       if (dark !== (scheme === 'dark')) {
-        console.log(`${what}: skipped, this driver can't set the colour scheme`);
+        console.log(`${what}: skipped, the browser can't be made to prefer it`);
         await tab.close();
         continue;
       }
@@ -1070,6 +1087,7 @@ await group('axe_schemes', async () => {
       await tab.close();
     }
   }
+  await darkbrowser?.close();
 });
 
 // Firefox puts a chosen file back in the box on a reload: the page takes
