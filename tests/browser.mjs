@@ -1209,9 +1209,12 @@ await group('differential', async () => {
   // Runs one (image name, prefix) through the page: the entries of the zip
   // it would save, as names and lengths with their bytes' sum, or its
   // refusal, its own sentence and the cutter's line.
+  await tab.evaluate((bytes) => {
+    window.image = new Uint8Array(bytes);
+  }, Array.from(bytes));
   const throughpage = (name, prefix) =>
     tab.evaluate(
-      async (name, prefix, bytes) => {
+      async (name, prefix) => {
         window.saving = null;
         // The zip is taken as the page offers it, and not saved.
         if (!window.caught) {
@@ -1228,23 +1231,28 @@ await group('differential', async () => {
           };
         }
         const data = new DataTransfer();
-        data.items.add(new File([new Uint8Array(bytes)], name));
+        data.items.add(new File([window.image], name));
         const input = document.getElementById('image');
         input.files = data.files;
         input.dispatchEvent(new Event('change'));
-        for (let i = 0; i < 200 && document.getElementById('look').textContent === ''; ++i) await new Promise((done) => setTimeout(done, 10));
+        for (let i = 0; i < 1000 && document.getElementById('look').textContent === ''; ++i) await new Promise((done) => setTimeout(done, 2));
         const box = document.getElementById('prefix');
         box.value = prefix;
         box.dispatchEvent(new Event('input'));
         document.querySelector('button[type=submit]').click();
-        for (let i = 0; i < 500 && window.saving === null && document.getElementById('alert').textContent === ''; ++i) await new Promise((done) => setTimeout(done, 10));
+        for (let i = 0; i < 2500 && window.saving === null && document.getElementById('alert').textContent === ''; ++i) await new Promise((done) => setTimeout(done, 2));
         if (window.saving === null)
           return { plain: document.querySelector('#alert .plain')?.textContent, said: document.querySelector('#alert .said')?.textContent };
-        return { zip: Array.from(new Uint8Array(await window.saving.arrayBuffer())) };
+        // As base64, far quicker to hand over than an array of numbers.
+        const url = await new Promise((done) => {
+          const reader = new FileReader();
+          reader.onload = () => done(reader.result);
+          reader.readAsDataURL(window.saving);
+        });
+        return { zip: url.slice(url.indexOf(',') + 1) };
       },
       name,
       prefix,
-      Array.from(bytes),
     );
   // eslint-disable-next-line no-control-regex -- controls are among them
   const reserved = /[<>:"/\\|?*\u0000-\u001f\u007f]/;
@@ -1253,7 +1261,8 @@ await group('differential', async () => {
   const runs = [...prefixes.map((p) => ['GAME.DSK', p]), ...names.map((n) => [n, null])];
   for (const [name, typed] of runs) {
     const prefix = typed ?? name.split('.')[0];
-    const got = await throughpage(name, prefix);
+    // The page works while the native tool does.
+    const pending = throughpage(name, prefix);
     // The prefix the tool takes, as the page reads it: four bytes at most,
     // between whole characters.
     const cut = cutof(prefix);
@@ -1263,15 +1272,16 @@ await group('differential', async () => {
     // page, which holds the file itself, need only answer without error.
     const valid = name !== '' && name !== '.' && name !== '..' && !/[/\0]/.test(name) && Buffer.byteLength(name) <= 255;
     if (valid) await fs.writeFile(join(folder, name), bytes);
+    const run = native !== undefined && valid && !own ? spawnSync(native, [name, prefix], { cwd: folder }) : null;
+    const got = await pending;
     let same;
     if (own) same = got.plain !== undefined && got.said === undefined && /^The (prefix|name)/.test(got.plain);
-    else if (native === undefined || !valid) same = got.zip !== undefined || got.plain !== undefined;
+    else if (run === null) same = got.zip !== undefined || got.plain !== undefined;
     else {
-      const run = spawnSync(native, [name, prefix], { cwd: folder });
       if (run.status !== 0) same = got.said === run.stderr.toString().trimEnd();
       else if (got.zip === undefined) same = false;
       else {
-        const entries = unzipSync(Uint8Array.from(got.zip));
+        const entries = unzipSync(new Uint8Array(Buffer.from(got.zip, 'base64')));
         const written = (await fs.readdir(folder, { encoding: 'buffer' })).filter((e) => e.toString() !== name);
         // The native tool's names are bytes; where they are UTF-8, they are
         // the page's names exactly; the bytes are the same either way.
