@@ -30,9 +30,11 @@ import { pathToFileURL } from 'node:url';
 const groups = [
   'cut_file_sizes',
   'cut_file_names',
+  'cut_file_prefixes',
   'cut_file_refusals',
   'cut_http_sizes',
   'cut_http_names',
+  'cut_http_prefixes',
   'cut_http_refusals',
   'one_tab',
   'one_cut',
@@ -534,8 +536,8 @@ async function unzipped(zip, name, what) {
 }
 
 const game = image(imagebytes, 1);
-// The table of cases, in three parts, each a group of its own from a file
-// and from a server: sizes, names, refusals.
+// The table of cases, in four parts, each a group of its own from a file
+// and from a server: sizes, names, prefixes typed, refusals.
 const sizecases = [
   { name: 'main_path', file: 'GAME.DSK', bytes: game, zipname: 'GAME-tracks.zip', look: /^143,360 bytes: a full image\.$/ },
   { name: 'short_image', file: 'SHORT.DSK', bytes: image(5000, 2), zipname: 'SHOR-tracks.zip', look: /^5,000 bytes: short, so tracks 02–34 come out blank and the end of track 01 is padded with blank bytes\./ },
@@ -580,6 +582,8 @@ const namecases = [
   { name: 'prefix_cut_3_bytes_into_a_character', file: 'a😀.dsk', bytes: game, zipname: 'a-tracks.zip' },
   { name: 'prefix_up_to_the_first_dot', file: 'A.B.DSK', bytes: game, zipname: 'A-tracks.zip', names: 'Makes "A00.p6", "A01.p6", … "A34.p6"' },
   { name: 'name_of_ten_cjk_characters', file: '一二三四五六七八九十.dsk', bytes: game, zipname: '一-tracks.zip' },
+];
+const prefixcases = [
   { name: 'prefix_typed', file: 'GAME.DSK', bytes: game, prefix: 'DISKIMAGE', zipname: 'DISK-tracks.zip', names: 'Makes "DISK00.p6", "DISK01.p6", … "DISK34.p6"' },
   { name: 'prefix_empty', file: 'GAME.DSK', bytes: game, prefix: '', zipname: 'tracks.zip', names: 'Makes "00.p6", "01.p6", … "34.p6"' },
   // The spaces show in the names line; the zip's own name is made safe.
@@ -629,7 +633,7 @@ const refusalcases = [
 // From a file, and from a static server on this machine, as from any host.
 const fileurl = pathToFileURL(page).href;
 const html = await fs.readFile(page);
-const cases = { sizes: sizecases, names: namecases, refusals: refusalcases };
+const cases = { sizes: sizecases, names: namecases, prefixes: prefixcases, refusals: refusalcases };
 for (const [part, list] of Object.entries(cases))
   await group(`cut_file_${part}`, async () => {
     for (const c of list) await cutcase(fileurl, c);
