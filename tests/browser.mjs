@@ -32,10 +32,12 @@ const groups = [
   'cut_file_names',
   'cut_file_prefixes',
   'cut_file_refusals',
+  'cut_file_prefix_refusals',
   'cut_http_sizes',
   'cut_http_names',
   'cut_http_prefixes',
   'cut_http_refusals',
+  'cut_http_prefix_refusals',
   'one_tab',
   'one_cut',
   'tracks',
@@ -633,7 +635,16 @@ const refusalcases = [
 // From a file, and from a static server on this machine, as from any host.
 const fileurl = pathToFileURL(page).href;
 const html = await fs.readFile(page);
-const cases = { sizes: sizecases, names: namecases, prefixes: prefixcases, refusals: refusalcases };
+// The refusals' table runs as two groups: the prefixes the page refuses by
+// itself, and the rest.
+const refusedprefix = (c) => c.name.startsWith('prefix_');
+const cases = {
+  sizes: sizecases,
+  names: namecases,
+  prefixes: prefixcases,
+  refusals: refusalcases.filter((c) => !refusedprefix(c)),
+  prefix_refusals: refusalcases.filter(refusedprefix),
+};
 for (const [part, list] of Object.entries(cases))
   await group(`cut_file_${part}`, async () => {
     for (const c of list) await cutcase(fileurl, c);
@@ -1216,9 +1227,11 @@ await group('differential', async () => {
   await tab.evaluate((bytes) => {
     window.image = new Uint8Array(bytes);
   }, Array.from(bytes));
-  const throughpage = (name, prefix) =>
-    tab.evaluate(
-      async (name, prefix) => {
+  // Many at a time: each call to the page costs far more than a cut.
+  const throughpage = (list) =>
+    tab.evaluate(async (list) => {
+      const results = [];
+      for (const [name, prefix] of list) {
         window.saving = null;
         // The zip is taken as the page offers it, and not saved.
         if (!window.caught) {
@@ -1245,28 +1258,29 @@ await group('differential', async () => {
         box.dispatchEvent(new Event('input'));
         document.querySelector('button[type=submit]').click();
         for (let i = 0; i < 2500 && window.saving === null && document.getElementById('alert').textContent === ''; ++i) await new Promise((done) => setTimeout(done, 2));
-        if (window.saving === null)
-          return { plain: document.querySelector('#alert .plain')?.textContent, said: document.querySelector('#alert .said')?.textContent };
+        if (window.saving === null) {
+          results.push({ plain: document.querySelector('#alert .plain')?.textContent, said: document.querySelector('#alert .said')?.textContent });
+          continue;
+        }
         // As base64, far quicker to hand over than an array of numbers.
         const url = await new Promise((done) => {
           const reader = new FileReader();
           reader.onload = () => done(reader.result);
           reader.readAsDataURL(window.saving);
         });
-        return { zip: url.slice(url.indexOf(',') + 1) };
-      },
-      name,
-      prefix,
-    );
+        results.push({ zip: url.slice(url.indexOf(',') + 1) });
+      }
+      return results;
+    }, list);
   // eslint-disable-next-line no-control-regex -- controls are among them
   const reserved = /[<>:"/\\|?*\u0000-\u001f\u007f]/;
   let agreed = 0;
   const disagreed = [];
-  const runs = [...prefixes.map((p) => ['GAME.DSK', p]), ...names.map((n) => [n, null])];
-  for (const [name, typed] of runs) {
-    const prefix = typed ?? name.split('.')[0];
-    // The page works while the native tool does.
-    const pending = throughpage(name, prefix);
+  const runs = [...prefixes.map((p) => ['GAME.DSK', p]), ...names.map((n) => [n, n.split('.')[0]])];
+  const chunk = 40;
+  const answers = [];
+  for (let at = 0; at < runs.length; at += chunk) answers.push(...(await throughpage(runs.slice(at, at + chunk))));
+  for (const [i, [name, prefix]] of runs.entries()) {
     // The prefix the tool takes, as the page reads it: four bytes at most,
     // between whole characters.
     const cut = cutof(prefix);
@@ -1277,7 +1291,7 @@ await group('differential', async () => {
     const valid = name !== '' && name !== '.' && name !== '..' && !/[/\0]/.test(name) && Buffer.byteLength(name) <= 255;
     if (valid) await fs.writeFile(join(folder, name), bytes);
     const run = native !== undefined && valid && !own ? spawnSync(native, [name, prefix], { cwd: folder }) : null;
-    const got = await pending;
+    const got = answers[i];
     let same;
     if (own) same = got.plain !== undefined && got.said === undefined && /^The (prefix|name)/.test(got.plain);
     else if (run === null) same = got.zip !== undefined || got.plain !== undefined;
