@@ -744,6 +744,268 @@ async function images(list) {
   await tab.close();
 }
 
+// Two images set against each other, track by track, and an image mended a
+// track at a time: what the page says against cmp -l of the native tool's
+// tracks, what it saves against cat of those tracks with the new ones in
+// their places.
+{
+  const two = (n) => String(n).padStart(2, '0');
+  const cmp = onpath(['cmp']);
+  const cat = onpath(['cat']);
+  const dumper = onpath(['hexdump']);
+  // Asks until answer gives something other than undefined, or a while has
+  // passed (then undefined).
+  const poll = async (answer, ms = 15000) => {
+    for (let waited = 0; waited < ms; waited += 50) {
+      const got = await answer();
+      if (got !== undefined) return got;
+      await pause(50);
+    }
+    return undefined;
+  };
+  const nonempty = (tab, id) => poll(async () => (await text(tab, `#${id}`)) || undefined);
+  // The native tool's 35 tracks of an image, as files: their paths.
+  const cuttracks = async (name, bytes) => {
+    const folder = await fs.mkdtemp(join(work, 'cmp-'));
+    const { files } = await expected(name, bytes, 'T');
+    return Promise.all(
+      Object.entries(files).map(async ([file, data]) => {
+        await fs.writeFile(join(folder, file), data);
+        return join(folder, file);
+      }),
+    );
+  };
+  // cmp -l of two files: each differing byte's offset (from 0) and both
+  // values.
+  const cmpl = (a, b) =>
+    spawnSync(cmp, ['-l', a, b])
+      .stdout.toString()
+      .split('\n')
+      .filter(Boolean)
+      .map((line) => line.trim().split(/\s+/))
+      .map(([at, x, y]) => ({ at: Number(at) - 1, a: parseInt(x, 8), b: parseInt(y, 8) }));
+  const hexlines = (path, all) => spawnSync(dumper, [...(all ? ['-v'] : []), '-C', path]).stdout.toString().trimEnd().split('\n');
+  // A pane of the comparison: its lines, and the bytes marked in its hex
+  // column (offset -> the hex shown) and in its text column (offset -> the
+  // character).
+  const pane = async (tab, id) => {
+    const { whole, marks } = await tab.$eval(`#${id}`, (pre) => {
+      let at = 0;
+      const found = [];
+      for (const node of pre.childNodes) {
+        if (node.nodeName === 'MARK') found.push([at, node.textContent]);
+        at += node.textContent.length;
+      }
+      return { whole: pre.textContent, marks: found };
+    });
+    const starts = [];
+    let start = 0;
+    for (const line of whole.split('\n')) {
+      starts.push(start);
+      start += line.length + 1;
+    }
+    const hex = new Map();
+    const chars = new Map();
+    const lines = whole.split('\n');
+    for (const [at, shown] of marks) {
+      let row = starts.length - 1;
+      while (starts[row] > at) --row;
+      const base = parseInt(lines[row].slice(0, 8), 16);
+      const column = at - starts[row];
+      for (let c = column; c < column + shown.length; ++c) {
+        const part = shown.slice(c - column);
+        if (c >= 61) chars.set(base + c - 61, part[0]);
+        else if (c >= 10 && c < 34 && (c - 10) % 3 === 0) hex.set(base + (c - 10) / 3, part.slice(0, 2));
+        else if (c >= 35 && c < 58 && (c - 11) % 3 === 0) hex.set(base + (c - 11) / 3, part.slice(0, 2));
+      }
+    }
+    return { lines, hex, chars };
+  };
+  // Whether a pane is the track at path in hexdump -C's form: each line it
+  // shows is hexdump -v -C's at that offset, each "*" stands for lines like
+  // the one above it.
+  const dumpform = (lines, path) => {
+    const every = hexlines(path, true);
+    const body = (line) => line.slice(8);
+    let last = null;
+    let folded = false;
+    for (const line of lines.slice(0, -1)) {
+      if (line === '*') {
+        folded = true;
+        continue;
+      }
+      const row = parseInt(line.slice(0, 8), 16) / 16;
+      if (every[row] !== line) return false;
+      if (folded) for (let r = last + 1; r < row; ++r) if (body(every[r]) !== body(every[last])) return false;
+      if (!folded && last !== null && row !== last + 1) return false;
+      last = row;
+      folded = false;
+    }
+    return lines.at(-1) === every.at(-1);
+  };
+  const strip = (tab) => tab.$$eval('#strip button', (all) => all.map((b) => b.getAttribute('aria-label')));
+  const blanks = (paths) => Promise.all(paths.map(async (p) => (await fs.readFile(p)).every((b) => b === 0xff)));
+
+  const changed = (bytes, at) => {
+    const copy = Uint8Array.from(bytes);
+    for (const i of at) copy[i] ^= 0x5a;
+    return copy;
+  };
+  const game = image(imagebytes, 1);
+  const pairs = [
+    { name: 'same', a: ['GAME.DSK', game], b: ['COPY.DSK', Uint8Array.from(game)] },
+    { name: 'one_byte', a: ['GAME.DSK', game], b: ['ONE.DSK', changed(game, [5000])] },
+    { name: 'two_tracks', a: ['GAME.DSK', game], b: ['TWO.DSK', changed(game, [3 * 4096, 3 * 4096 + 15, 3 * 4096 + 16, 3 * 4096 + 2000, 18 * 4096 - 1])] },
+    { name: 'one_image_shorter', a: ['GAME.DSK', game], b: ['SHORT.DSK', game.subarray(0, 10000)] },
+    { name: 'one_image_empty', a: ['EMPTY.DSK', new Uint8Array()], b: ['GAME.DSK', game] },
+    { name: 'empty_and_blank', a: ['EMPTY.DSK', new Uint8Array()], b: ['BLANK.DSK', new Uint8Array(imagebytes).fill(0xff)] },
+    { name: 'zips', a: ['Game Disk.zip', game, 'Game.dsk'], b: ['Other.zip', changed(game, [100, 34 * 4096])] , inner: 'Other.dsk' },
+  ];
+  for (const p of pairs) {
+    const what = `compare ${p.name}`;
+    if (cmp === null || dumper === null) {
+      check(process.env.CI !== 'true', `${what}: skipped, cmp or hexdump missing (install diffutils and bsdextrautils)`);
+      continue;
+    }
+    const [pa, pb] = await images([
+      [p.a[0], p.a[2] ? zipSync({ [p.a[2]]: p.a[1] }) : p.a[1]],
+      [p.b[0], p.inner ? zipSync({ [p.inner]: p.b[1] }) : p.b[1]],
+    ]);
+    const ta = await cuttracks(p.a[2] ?? p.a[0], p.a[1].subarray(0, imagebytes));
+    const tb = await cuttracks(p.inner ?? p.b[0], p.b[1].subarray(0, imagebytes));
+    const diffs = ta.map((path, n) => cmpl(path, tb[n]));
+    const differ = diffs.flatMap((d, n) => (d.length > 0 ? [n] : []));
+    const blank = await blanks(ta);
+    const { tab } = await open(fileurl);
+    await pick(tab, 'Disk image', [pa]);
+    await (await control(tab, 'Compare with', 'button')).uploadFile(pb);
+    const said = await nonempty(tab, 'comparelook');
+    const head = differ.length === 0 ? 'The two images are the same' : `${differ.length} of 35 tracks ${differ.length === 1 ? 'differs' : 'differ'}: `;
+    check(said?.startsWith(head), `${what}: the page says ${JSON.stringify(said)}`);
+    const sizes = [p.a[1].length, p.b[1].length].map((n) => new Intl.NumberFormat('en').format(n));
+    check(said?.includes(`Disk image, ${p.a[2] ? `${p.a[0]} holds ${p.a[2]}` : p.a[0]}: ${sizes[0]} bytes`) && said.includes(`Compare with, ${p.inner ? `${p.b[0]} holds ${p.inner}` : p.b[0]}: ${sizes[1]} bytes`), `${what}: with both sizes`);
+    const want = Array.from({ length: trackcount }, (_, n) => `Track ${two(n)}${blank[n] ? ', blank' : ''}, ${differ.includes(n) ? 'differs' : 'same'}`);
+    const names = await strip(tab);
+    check(JSON.stringify(names) === JSON.stringify(want), `${what}: the strip names ${differ.length} tracks "differs", the rest "same" (${names.filter((n) => n.endsWith('differs')).length} do)`);
+    // The first and last tracks that differ, and one that does not.
+    const same = [...Array(trackcount).keys()].find((n) => !differ.includes(n));
+    for (const n of new Set([differ[0], differ.at(-1), same].filter((n) => n !== undefined))) {
+      await (await control(tab, want[n], 'button')).click();
+      const line = await nonempty(tab, 'sidesline');
+      const d = diffs[n];
+      const wantline = d.length === 0 ? `Track ${two(n)} is the same on both sides.` : `Track ${two(n)} differs in ${new Intl.NumberFormat('en').format(d.length)} ${d.length === 1 ? 'byte' : 'bytes'}, the first at offset ${d[0].at.toString(16)} (hexadecimal) in the track.`;
+      check(line?.startsWith(wantline), `${what}: track ${two(n)}: ${JSON.stringify(line)}`);
+      const [left, right] = [await pane(tab, 'left'), await pane(tab, 'right')];
+      const marked = (m, side) => d.length === m.size && d.every((e) => m.get(e.at) === e[side].toString(16).padStart(2, '0'));
+      check(marked(left.hex, 'a') && marked(right.hex, 'b'), `${what}: track ${two(n)}: the ${d.length} bytes cmp -l lists marked in hex on both sides (${left.hex.size}, ${right.hex.size} marked)`);
+      check(left.chars.size === d.length && right.chars.size === d.length && d.every((e) => left.chars.has(e.at) && right.chars.has(e.at)), `${what}: track ${two(n)}: and in the text column`);
+      check(dumpform(left.lines, ta[n]) && dumpform(right.lines, tb[n]), `${what}: track ${two(n)}: both dumps in hexdump -C's form (${left.lines.length}, ${right.lines.length} lines)`);
+      if (d.length === 0) check(JSON.stringify(left.lines) === JSON.stringify(hexlines(ta[n])), `${what}: track ${two(n)}, the same on both sides, is dumped as hexdump -C does`);
+      const hidden = await tab.$eval('#dump', (e) => e.hidden);
+      check(hidden, `${what}: track ${two(n)}: the single dump gives way to the two`);
+    }
+    // Clearing "Compare with" gives the plain strip back.
+    await (await control(tab, 'Stop comparing', 'button')).click();
+    const plain = Array.from({ length: trackcount }, (_, n) => `Track ${two(n)}${blank[n] ? ', blank' : ''}`);
+    check(JSON.stringify(await strip(tab)) === JSON.stringify(plain) && (await text(tab, '#comparelook')) === '', `${what}: "Stop comparing" gives the plain strip back`);
+    await tab.close();
+  }
+
+  // What can't be compared: a batch on either side, an empty zip.
+  {
+    const what = 'compare a batch';
+    const [one, batch] = await images([
+      ['GAME.DSK', game],
+      ['BOTH.zip', zipSync({ 'A.DSK': game, 'B.DSK': game })],
+    ]);
+    const { tab } = await open(fileurl);
+    await pick(tab, 'Disk image', [one]);
+    await (await control(tab, 'Compare with', 'button')).uploadFile(batch);
+    const said = await nonempty(tab, 'comparelook');
+    check(said === 'BOTH.zip holds 2 images: a batch is not compared. Choose one image to compare with.', `${what}: ${JSON.stringify(said)}`);
+    check((await strip(tab)).every((n) => !/same|differs/.test(n)), `${what}: the strip is left plain`);
+    await tab.close();
+  }
+
+  // Mending: tracks replaced by a file chosen and by one dropped, a file of
+  // the wrong size refused, one put back by "Undo" and one by choosing the
+  // image's own track again; the patched image saved against cat.
+  {
+    const what = 'replace';
+    const original = image(5000, 2);
+    const tracks = await cuttracks('SHORT.DSK', original);
+    const [path, new03, new17, own05] = await images([
+      ['SHORT.DSK', original],
+      ['NEW03.p6', image(tracksize, 7)],
+      ['NEW17.bin', image(tracksize, 8)],
+      ['OWN05.p6', await fs.readFile(tracks[5])],
+    ]);
+    await emptydownloads();
+    const visit = await open(fileurl);
+    const { tab } = visit;
+    await pick(tab, 'Disk image', [path]);
+    check((await tab.$$('#replace:not([hidden])')).length === 1 && (await tab.$eval('#patch', (e) => e.hidden)), `${what}: no "Replace track" before a track is shown`);
+    await (await control(tab, 'Track 03, blank', 'button')).click();
+    await (await control(tab, 'Replace track 03', 'button')).uploadFile(new03);
+    const status = await nonempty(tab, 'patchstatus');
+    check(status === 'Track 03 is replaced by NEW03.p6. Save the patched image to keep it: SHORT.DSK itself is not changed.', `${what}: ${JSON.stringify(status)}`);
+    check((await strip(tab))[3] === 'Track 03, blank, replaced', `${what}: the strip names track 03 "replaced"`);
+    // Dropped on track 17's button.
+    const bytes17 = Array.from(await fs.readFile(new17));
+    await tab.evaluate((bytes) => {
+      const data = new DataTransfer();
+      data.items.add(new File([new Uint8Array(bytes)], 'NEW17.bin'));
+      const cell = document.querySelectorAll('#strip button')[17];
+      cell.dispatchEvent(new DragEvent('drop', { bubbles: true, cancelable: true, dataTransfer: data }));
+    }, bytes17);
+    const named = await poll(async () => ((await strip(tab))[17] === 'Track 17, blank, replaced' ? true : undefined));
+    check(named === true && (await text(tab, '#look')).startsWith('5,000 bytes'), `${what}: a file dropped on track 17's button replaces it, and is not taken as the image`);
+    // Refused, each naming its size; the track left as it was.
+    for (const size of [0, 4095, 4097, imagebytes]) {
+      const [wrong] = await images([[`WRONG${size}.p6`, image(size, 3)]]);
+      await (await control(tab, 'Track 05, blank', 'button')).click();
+      await (await control(tab, 'Replace track 05', 'button')).uploadFile(wrong);
+      const alert = await nonempty(tab, 'patchalert');
+      const bytes = `${new Intl.NumberFormat('en').format(size)} ${size === 1 ? 'byte' : 'bytes'}`;
+      check(alert === `WRONG${size}.p6 is ${bytes} long, not 4,096 as a track is: track 05 is left as it was.`, `${what}: a file of ${bytes} refused: ${JSON.stringify(alert)}`);
+      check((await strip(tab))[5] === 'Track 05, blank', `${what}: track 05 left as it was`);
+    }
+    // The image's own track 05 again: no replacement.
+    await (await control(tab, 'Replace track 05', 'button')).uploadFile(own05);
+    check((await nonempty(tab, 'patchstatus'))?.startsWith('OWN05.p6 holds the same bytes as track 05 of SHORT.DSK') && (await strip(tab))[5] === 'Track 05, blank', `${what}: the image's own track taken again is no replacement`);
+    // Item by item against cat of the native tool's tracks.
+    const catted = async (replaced) => {
+      const files = tracks.map((t, n) => replaced[n] ?? t);
+      return new Uint8Array(spawnSync(cat, files, { maxBuffer: 1 << 20 }).stdout);
+    };
+    const savedpatch = async (replaced, why) => {
+      await emptydownloads();
+      await (await control(tab, 'Save patched image', 'button')).click();
+      const got = await savedonly('SHORT-patched.dsk', `${what}, ${why}`);
+      const want = await catted(replaced);
+      check(got !== null && got.length === imagebytes && Buffer.compare(Buffer.from(got), Buffer.from(want)) === 0, `${what}, ${why}: SHORT-patched.dsk is cat of the native tool's tracks with the new ones in place`);
+    };
+    await savedpatch({ 3: new03, 17: new17 }, 'tracks 03 and 17');
+    check(Buffer.compare(await fs.readFile(path), Buffer.from(original)) === 0, `${what}: the chosen image itself is unchanged`);
+    // The patched image against the original shows just those two.
+    const [originalcopy] = await images([['SHORT.DSK', original]]);
+    await (await control(tab, 'Compare with', 'button')).uploadFile(originalcopy);
+    const said = await nonempty(tab, 'comparelook');
+    check(said?.startsWith('2 of 35 tracks differ: 03 and 17.'), `${what}: compared with the original, the replaced tracks differ: ${JSON.stringify(said)}`);
+    check((await strip(tab))[3] === 'Track 03, blank, replaced, differs', `${what}: "Track 03, blank, replaced, differs"`);
+    await (await control(tab, 'Stop comparing', 'button')).click();
+    // Undo puts track 17 back.
+    await (await control(tab, 'Track 17, blank, replaced', 'button')).click();
+    const line = await nonempty(tab, 'sidesline');
+    check(/^Track 17 differs in [\d,]+ bytes/.test(line ?? ''), `${what}: a replaced track shown against the image's own: ${JSON.stringify(line)}`);
+    await (await control(tab, 'Undo', 'button')).click();
+    check((await strip(tab))[17] === 'Track 17, blank', `${what}: "Undo" puts track 17 back`);
+    await savedpatch({ 3: new03 }, 'track 03 after an undo');
+    await clean(visit, what);
+    await tab.close();
+  }
+}
+
 // No accessibility violations, and screenshots at two widths, one with a
 // track on show and one of a batch.
 await fs.mkdir(shots, { recursive: true });

@@ -14,6 +14,7 @@ import {
   wasi as defs,
 } from '@bjorn3/browser_wasi_shim';
 import { unzipSync, zipSync } from 'fflate';
+import { comparer, hexdump, trackbytes } from './compare.js';
 
 /* global TRAKCUT_WASM */
 
@@ -27,7 +28,6 @@ const blankbyte = 0xff;
 // header; far bigger than that, like something else altogether.
 const headermax = 1024;
 const farbigger = 16 * imagebytes;
-const dumpwidth = 16;
 // The zip's entries: made on Unix, a regular file of mode 0644, so that
 // every extractor reads the names as UTF-8 and gives the files that mode.
 const zipentry = { os: 3, attrs: (0o100644 << 16) >>> 0 };
@@ -183,6 +183,9 @@ class Unreadable extends File {
   }
 }
 
+// Sets the image against another, and mends its tracks.
+const compare = comparer({ read: imagesof, verdict, patchedname: (name) => safename(`${stem(name)}-patched.dsk`) });
+
 let compiled = null;
 function module() {
   if (typeof WebAssembly === 'undefined') throw new Error('WebAssembly is not defined');
@@ -306,40 +309,6 @@ function shownames() {
   }
 }
 
-const dumpchar = (b) => (b >= 0x20 && b < 0x7f ? String.fromCharCode(b) : '.');
-
-// A track's bytes as hexdump -C shows them: offset, 16 bytes in hex in
-// two groups of eight, the text; a line like the one before it as "*".
-function hexdump(bytes) {
-  const lines = [];
-  let last = '';
-  let starred = false;
-  for (let at = 0; at < bytes.length; at += dumpwidth) {
-    const row = bytes.subarray(at, at + dumpwidth);
-    const key = row.join();
-    if (key === last) {
-      if (!starred) lines.push('*');
-      starred = true;
-      continue;
-    }
-    last = key;
-    starred = false;
-    const hex = Array.from(row, (b) => b.toString(16).padStart(2, '0'));
-    const left = hex.slice(0, 8).join(' ');
-    const right = hex.slice(8).join(' ');
-    lines.push(`${at.toString(16).padStart(8, '0')}  ${`${left}  ${right}`.padEnd(48)}  |${Array.from(row, dumpchar).join('')}|`);
-  }
-  lines.push(bytes.length.toString(16).padStart(8, '0'));
-  return lines.join('\n');
-}
-
-// The image's tracks as the tool cuts them, padded with 0xFF.
-function trackbytes(bytes, n) {
-  const track = new Uint8Array(tracksize).fill(blankbyte);
-  track.set(bytes.subarray(n * tracksize, (n + 1) * tracksize));
-  return track;
-}
-
 function showstrip(image) {
   const cells = [];
   for (let n = 0; n < trackcount; ++n) {
@@ -356,6 +325,7 @@ function showstrip(image) {
       dump.setAttribute('aria-label', `Track ${two(n)}, bytes ${count.format(n * tracksize)} to ${count.format((n + 1) * tracksize - 1)} of the image`);
       dump.textContent = hexdump(track);
       dump.hidden = false;
+      compare.show(n);
     });
     cells.push(cell);
   }
@@ -363,6 +333,7 @@ function showstrip(image) {
   dump.hidden = true;
   dump.textContent = '';
   trackview.hidden = false;
+  compare.strip(image, cells);
 }
 
 // What each chosen image is, before the cut.
@@ -402,6 +373,7 @@ async function choose(files) {
   clearcut();
   look.replaceChildren();
   trackview.hidden = true;
+  compare.strip(null, []);
   const images = await imagesof(chosen.files);
   if (generation !== chosen.generation) return;
   chosen.images = images;
