@@ -1,17 +1,22 @@
 // The page's figures for bench/run: the median time, over ROUNDS cuts in
 // headless Chromium, from the click on "Cut into tracks" to the zip being
 // ready, for a 143,360-byte image; or, given BATCH, for that many copies of
-// it chosen at once and cut into one zip.
+// it chosen at once and cut into one zip. Given "compare", the time from
+// choosing an image under "Compare with" (a copy of IMAGE with one byte
+// changed in each track) to the strip and the line saying how many tracks
+// differ; given "save", from the click on "Save patched image", with track
+// 00 replaced, to the patched image being offered.
 //
-//   node page.mjs PAGE.html WEBDIR IMAGE ROUNDS [BATCH]
+//   node page.mjs PAGE.html WEBDIR IMAGE ROUNDS [BATCH|compare|save]
 import { accessSync, constants } from 'node:fs';
-import { copyFile, mkdtemp, rm } from 'node:fs/promises';
+import { copyFile, mkdtemp, readFile, rm, writeFile } from 'node:fs/promises';
 import { createRequire } from 'node:module';
 import { tmpdir } from 'node:os';
 import { delimiter, join, resolve } from 'node:path';
 import { pathToFileURL } from 'node:url';
 
-const [page, webdir, image, rounds, batch] = process.argv.slice(2);
+const [page, webdir, image, rounds, mode] = process.argv.slice(2);
+const batch = /^\d+$/.test(mode ?? '') ? mode : undefined;
 const need = createRequire(resolve(webdir, 'package.json'));
 const puppeteer = (await import(pathToFileURL(need.resolve('puppeteer-core')))).default;
 
@@ -44,24 +49,66 @@ for (let n = 0; n < Number(batch ?? 1); ++n) {
 }
 await (await tab.$('#image')).uploadFile(...images);
 await tab.waitForFunction(() => document.getElementById('look').textContent !== '');
+
+// Times, in the page, from a click on the element start (or, with start
+// empty, from the next change event: a file chosen) until the element of
+// that id holds text with done in it: milliseconds.
+const timed = (id, done, start) =>
+  tab.evaluate(
+    (id, done, start) =>
+      new Promise((finish) => {
+        const box = document.getElementById(id);
+        box.textContent = '';
+        let began = performance.now();
+        if (start === '')
+          document.addEventListener(
+            'change',
+            () => {
+              began = performance.now();
+            },
+            { capture: true, once: true },
+          );
+        new MutationObserver((_, observer) => {
+          if (box.textContent.includes(done)) {
+            observer.disconnect();
+            finish(performance.now() - began);
+          }
+        }).observe(box, { childList: true, subtree: true, characterData: true });
+        if (start !== '') document.querySelector(start).click();
+      }),
+    id,
+    done,
+    start,
+  );
+
+// Two others for "Compare with", chosen in turn so that each choice is a
+// change; for "save", track 00 replaced first.
+const others = [];
+if (mode === 'compare') {
+  const bytes = await readFile(image);
+  for (const n of [1, 2]) {
+    const other = Uint8Array.from(bytes);
+    for (let t = 0; t < 35; ++t) other[t * 4096 + n] ^= 0xff;
+    others.push(join(copies, `OTHER${n}.DSK`));
+    await writeFile(others.at(-1), other);
+  }
+}
+if (mode === 'save') {
+  await writeFile(join(copies, 'NEW00.p6'), new Uint8Array(4096));
+  await tab.click('#strip button');
+  await (await tab.$('#replace')).uploadFile(join(copies, 'NEW00.p6'));
+  await tab.waitForFunction(() => !document.getElementById('savepatched').hidden);
+}
 const times = [];
 for (let i = 0; i < Number(rounds) + 3; ++i) {
-  const ms = await tab.evaluate(
-    () =>
-      new Promise((done) => {
-        const status = document.getElementById('status');
-        status.textContent = '';
-        const start = performance.now();
-        new MutationObserver((_, observer) => {
-          if (status.textContent.includes(' cut into ')) {
-            observer.disconnect();
-            done(performance.now() - start);
-          }
-        }).observe(status, { childList: true, subtree: true, characterData: true });
-        document.querySelector('button[type=submit]').click();
-      }),
-  );
-  if (i >= 3) times.push(ms); // the first cuts compile the module
+  let ms;
+  if (mode === 'compare') {
+    const shown = timed('comparelook', ' of 35 tracks differ', '');
+    await (await tab.$('#compare')).uploadFile(others[i % 2]);
+    ms = await shown;
+  } else if (mode === 'save') ms = await timed('patchstatus', 'Saved ', '#savepatched');
+  else ms = await timed('status', ' cut into ', 'button[type=submit]');
+  if (i >= 3) times.push(ms); // the first rounds compile the module
 }
 await browser.close();
 await rm(copies, { recursive: true, force: true });
