@@ -23,6 +23,9 @@ set(TRAKCUT_TOOL_FLAGS "" CACHE STRING "Compile and link flags of the tool")
 option(TRAKCUT_STATIC "Link trakcut statically" OFF)
 option(TRAKCUT_HARDENING "Build with Debian's hardening flags" ON)
 option(TRAKCUT_CLANG_TIDY "Check the tool's sources with clang-tidy" OFF)
+# The page preset's build is for the page: without what builds it, it fails.
+option(TRAKCUT_NEED_PAGE "Fail a WebAssembly configure that can't build the page"
+  OFF)
 set(TRAKCUT_PACKAGE_CONTACT
   "Placeholder Packager <placeholder-set-TRAKCUT_PACKAGE_CONTACT@example.com>"
   CACHE STRING "Maintainer of the Debian package: Name <address>")

@@ -36,6 +36,11 @@ if(TRAKCUT_NODE AND EXISTS ${CMAKE_SOURCE_DIR}/web/node_modules/esbuild)
   add_custom_target(page ALL DEPENDS ${TRAKCUT_PAGE})
 else()
   trakcut_packages(packages wasm)
-  message(STATUS "The page is not built: apt-get install ${packages}, then "
-    "run npm ci --prefix web")
+  if(TRAKCUT_NEED_PAGE)
+    set(level FATAL_ERROR)
+  else()
+    set(level STATUS)
+  endif()
+  message(${level} "The page is not built: apt-get install ${packages}, then "
+    "run PUPPETEER_SKIP_DOWNLOAD=1 npm ci --prefix web")
 endif()

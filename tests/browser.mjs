@@ -5,10 +5,18 @@
 // 143,360 bytes, padded with 0xFF); looks at the tracks before the cut, and
 // joins tracks back into an image.
 //
-//   node browser.mjs chromium|firefox PAGE.html WEBDIR SHOTS [NATIVE]
+//   node browser.mjs chromium|firefox GROUP PAGE.html WEBDIR SHOTS [NATIVE]
+//   node browser.mjs --groups
 //
-// WEBDIR holds the page's node_modules (puppeteer-core, fflate, axe-core);
-// SHOTS is where the screenshots go. Exits 0 when every check holds.
+// The checks come in groups, each well under a minute, run one group (or
+// all) at a time; --groups lists them, one a line, for tests/CMakeLists.txt
+// to make a test of each. WEBDIR holds the page's node_modules
+// (puppeteer-core, fflate, axe-core); SHOTS is where the screenshots go.
+// Exits 0 when every check holds.
+//
+// Nothing is ever evaluated by the page itself: its policy forbids eval and
+// Function(), through which an older Firefox's driver runs waitForFunction,
+// so the waits poll from here (until).
 import { spawnSync } from 'node:child_process';
 import { accessSync, constants } from 'node:fs';
 import * as fs from 'node:fs/promises';
@@ -18,10 +26,41 @@ import { tmpdir } from 'node:os';
 import { delimiter, join, resolve } from 'node:path';
 import { pathToFileURL } from 'node:url';
 
-const [which, page, webdir, shots, native] = process.argv.slice(2);
+// The groups, in the order they run.
+const groups = [
+  'cut_file_sizes',
+  'cut_file_names',
+  'cut_file_refusals',
+  'cut_http_sizes',
+  'cut_http_names',
+  'cut_http_refusals',
+  'one_tab',
+  'one_cut',
+  'tracks',
+  'batch',
+  'drop',
+  'join',
+  'keyboard',
+  'page',
+  'axe_schemes',
+  'reload',
+  'folder_drop',
+  'differential',
+  'compare',
+  'axe_screenshots',
+];
+if (process.argv[2] === '--groups') {
+  console.log(groups.join('\n'));
+  process.exit(0);
+}
+const [which, chosen, page, webdir, shots, native] = process.argv.slice(2);
+if (!['chromium', 'firefox'].includes(which) || !(chosen === 'all' || groups.includes(chosen)) || shots === undefined) {
+  console.error(`usage: node browser.mjs chromium|firefox all|${groups.join('|')} PAGE.html WEBDIR SHOTS [NATIVE]`);
+  process.exit(2);
+}
 const need = createRequire(resolve(webdir, 'package.json'));
 const puppeteer = (await import(pathToFileURL(need.resolve('puppeteer-core')))).default;
-const { unzipSync, zipSync } = await import(pathToFileURL(need.resolve('fflate')));
+const { Zip, ZipDeflate, unzipSync, zipSync } = await import(pathToFileURL(need.resolve('fflate')));
 const axe = await fs.readFile(need.resolve('axe-core/axe.min.js'), 'utf8');
 
 const tracksize = 4096;
@@ -32,6 +71,17 @@ let failures = 0;
 function check(ok, what) {
   console.log(`${ok ? 'ok' : 'FAILED'}: ${what}`);
   if (!ok) failures += 1;
+}
+
+// Runs the checks of group name where it is the one chosen (or all are),
+// with a line at its start and its end.
+async function group(name, body) {
+  if (!groups.includes(name)) throw new Error(`group ${name} is not in the list`);
+  if (chosen !== 'all' && chosen !== name) return;
+  const start = Date.now();
+  console.log(`${which} ${name}:`);
+  await body();
+  console.log(`${which} ${name}: done in ${((Date.now() - start) / 1000).toFixed(1)} s`);
 }
 
 function onpath(names) {
@@ -71,6 +121,9 @@ function names(prefix) {
   const cut = new TextDecoder().decode(bytes.subarray(0, length));
   return Array.from({ length: trackcount }, (_, n) => `${cut}${String(n).padStart(2, '0')}.p6`);
 }
+
+// The prefix the page takes: four bytes at most, between whole characters.
+const cutof = (prefix) => names(prefix)[0].slice(0, -5);
 
 // What the native tool makes of an image (name, bytes) with prefix: the 35
 // tracks under the page's names, or its message; by the rule where there is
@@ -202,19 +255,31 @@ async function open(url, { width = 1280, height = 800, before } = {}) {
   });
   const console = [];
   tab.on('console', (message) => console.push(message.text()));
+  const errors = [];
+  tab.on('pageerror', (error) => errors.push(error.message ?? String(error)));
   await tab.evaluateOnNewDocument(() => {
     window.refused = [];
+    window.errors = [];
     document.addEventListener('securitypolicyviolation', (event) => window.refused.push(event.violatedDirective));
+    window.addEventListener('error', (event) => window.errors.push(`error: ${event.message}`));
+    window.addEventListener('unhandledrejection', (event) => window.errors.push(`unhandled rejection: ${event.reason?.message ?? event.reason}`));
   });
   if (before) await tab.evaluateOnNewDocument(before);
   await tab.goto(url);
-  return { tab, requests, console };
+  return { tab, requests, console, errors };
 }
+
+// The errors the page let through since it was opened: none may be.
+const uncaught = async (visit) => [...visit.errors, ...(await visit.tab.evaluate(() => window.errors))];
 
 // What every visit must hold: no request, no refusal by the page's own
 // policy (so its styles apply), no line of the WASI shim's debugging.
 async function clean(visit, what) {
   const { tab, requests, console } = visit;
+  const errors = await uncaught(visit);
+  check(errors.length === 0, `${what}: no uncaught error in the page (${errors.join('; ') || 'none'})`);
+  const words = (await plaintext(tab)).match(jargon);
+  check(words === null, `${what}: no command line's jargon in the plain text (${words?.[0] ?? 'none'})`);
   const refused = await tab.evaluate(() => window.refused);
   const styled = await tab.evaluate(() => getComputedStyle(document.querySelector('main')).maxWidth !== 'none');
   check(requests.length === 0, `${what}: ${requests.length} network requests ${requests.join(' ')}`);
@@ -253,20 +318,48 @@ async function fill(tab, box, text) {
 }
 
 const text = (tab, selector) => tab.$eval(selector, (e) => e.textContent);
-// The lines of an alert: the tool's own message, then the plain sentence.
-const lines = (tab, selector) => tab.$eval(selector, (e) => Array.from(e.children, (p) => p.textContent));
+// The refusals in an alert, each a plain sentence and, where the cutter
+// said something, its own line in the details box beneath it.
+const lines = (tab, selector) =>
+  tab.$eval(selector, (e) =>
+    Array.from(e.querySelectorAll('.plain'), (p) => {
+      const next = p.nextElementSibling;
+      return { plain: p.textContent, said: next?.tagName === 'DETAILS' ? next.querySelector('.said')?.textContent : undefined };
+    }),
+  );
 const pause = (ms) => new Promise((done) => setTimeout(done, ms));
+
+// Asks the page, every 100 ms, for test(...args) (a function, evaluated by
+// the driver, never by eval in the page) until it is true; throws, naming
+// what it waited for, after timeout ms.
+async function until(tab, what, test, args = [], timeout = 15000) {
+  for (const start = Date.now(); ; await pause(100)) {
+    if (await tab.evaluate(test, ...args)) return;
+    if (Date.now() - start > timeout) throw new Error(`waited ${timeout / 1000} s for ${what}`);
+  }
+}
+const looked = (tab) => until(tab, "the page's look at the image", () => document.getElementById('look').textContent !== '');
+
+// The words a person reads, but for the cutter's own lines (in details
+// boxes) and the dumps: none of the command line's jargon.
+const jargon = /dskfile|spltfile|0xFF|invalid zip data|\bcat |GAME\?\?/;
+const plaintext = (tab) =>
+  tab.evaluate(() => {
+    const copy = document.body.cloneNode(true);
+    for (const hidden of copy.querySelectorAll('details, pre, script, noscript')) hidden.remove();
+    return copy.textContent;
+  });
 
 // Picks files (paths) for the file input of that name, and waits for the
 // page's look at them.
 async function pick(tab, name, paths) {
   await (await control(tab, name, 'button')).uploadFile(...paths);
-  if (name === 'Disk image') await tab.waitForFunction(() => document.getElementById('look').textContent !== '', { timeout: 15000 });
+  if (name === 'Disk image') await looked(tab);
 }
 
 // Waits for an alert, and checks that nothing at all was offered or saved.
 async function refused(tab, selector, what) {
-  await tab.waitForFunction((s) => document.querySelector(s).textContent !== '', { timeout: 15000 }, selector).catch(() => {});
+  await until(tab, `a text in ${selector}`, (s) => document.querySelector(s).textContent !== '', [selector]).catch(() => {});
   await pause(500);
   const offered = await tab.$$eval('a[download]', (links) => links.length);
   check(offered === 0 && (await fs.readdir(downloads)).length === 0, `${what}: nothing offered or saved`);
@@ -292,6 +385,26 @@ function samezip(zip, files, what) {
   check(unflagged(zip).length === 0, `${what}: names outside ASCII flagged UTF-8`);
 }
 
+// A zip of one entry of size zero bytes, deflated a MiB at a time (about
+// a thousandth of its size), made once.
+const huge = new Map();
+function hugezip(name, size) {
+  if (!huge.has(size)) {
+    const parts = [];
+    const zip = new Zip((error, data) => {
+      if (error) throw error;
+      parts.push(data);
+    });
+    const entry = new ZipDeflate(name, { level: 6 });
+    zip.add(entry);
+    const mib = new Uint8Array(2 ** 20);
+    for (let at = 0; at < size; at += mib.length) entry.push(mib, at + mib.length >= size);
+    zip.end();
+    huge.set(size, Buffer.concat(parts));
+  }
+  return huge.get(size);
+}
+
 // Writes bytes at path, or a sparse file of that size beginning with them.
 async function writeimage(path, bytes, sparse) {
   const handle = await fs.open(path, 'w');
@@ -302,7 +415,8 @@ async function writeimage(path, bytes, sparse) {
 
 // One case: picks file (or none), checks the page's look at it, sets the
 // prefix unless it is undefined, cuts, and checks what came of it against
-// the native tool.
+// the native tool; or, for a refusal, the exact plain sentence and the
+// cutter's own line beneath it (none where the page refuses by itself).
 async function cutcase(url, c) {
   const what = `${c.name} (${url.slice(0, 4)})`;
   await emptydownloads();
@@ -310,12 +424,21 @@ async function cutcase(url, c) {
   const { tab } = visit;
   let path = null;
   // The image the tool is given: the file, or the one inside a zip.
-  const inner = c.zipped ?? c.file;
+  const inner = (c.zipped ?? c.file)?.split('/').pop();
+  // The file as written, and as written again after the choice.
+  const written = (bytes) =>
+    c.huge !== undefined
+      ? hugezip(c.zipped, c.huge)
+      : c.entries !== undefined
+        ? zipSync(c.entries)
+        : c.zipped === undefined
+          ? bytes
+          : zipSync({ [c.zipped]: bytes }, { level: c.level ?? 6 });
   if (c.file !== undefined) {
     const folder = await fs.mkdtemp(join(work, 'case-'));
     path = join(folder, c.file);
-    const zip = c.zipped === undefined ? c.bytes : zipSync({ [c.zipped]: c.bytes });
-    await writeimage(path, zip, c.sparse);
+    if (c.folder) await fs.mkdir(path);
+    else await writeimage(path, written(c.bytes), c.sparse);
     await pick(tab, 'Disk image', [path]);
   } else {
     const names = await text(tab, '#names');
@@ -325,7 +448,16 @@ async function cutcase(url, c) {
     const look = await text(tab, '#look');
     check(c.look.test(look), `${what}: the look says ${JSON.stringify(look)}`);
   }
-  if (c.prefix !== undefined) await fill(tab, await control(tab, 'Prefix', 'textbox'), c.prefix);
+  if (c.set !== undefined)
+    await tab.$eval(
+      '#prefix',
+      (box, value) => {
+        box.value = value;
+        box.dispatchEvent(new Event('input'));
+      },
+      c.set,
+    );
+  else if (c.prefix !== undefined) await fill(tab, await control(tab, 'Prefix', 'textbox'), c.prefix);
   const prefix = await tab.$eval('#prefix', (e) => e.value);
   if (c.names !== undefined) check((await text(tab, '#names')) === c.names, `${what}: the names line says ${JSON.stringify(await text(tab, '#names'))}`);
   // What a browser can't read once it was chosen: a file gone, cut short,
@@ -334,25 +466,27 @@ async function cutcase(url, c) {
   if (c.after === 'delete') await fs.rm(path);
   if (c.after === 'truncate') await fs.truncate(path, 0);
   if (c.after === 'rewrite' || c.after === 'redump') {
-    await fs.writeFile(path, c.after === 'rewrite' ? image(1000, 9) : image(imagebytes, 9));
+    await fs.writeFile(path, c.after === 'rewrite' ? image(1000, 9) : written(image(c.bytes.length, 9)));
     const later = new Date(Date.now() + 60000);
     await fs.utimes(path, later, later);
   }
   await (await control(tab, 'Cut into tracks', 'button')).click();
   const sized = c.sparse ? c.bytes : c.bytes?.subarray(0, imagebytes);
-  const want = c.message
-    ? { message: c.message }
-    : await expected(inner ?? '', c.file === undefined ? null : sized, prefix);
-  if (want.message !== undefined) {
-    const [said, plain, ...more] = await refused(tab, '[role=alert]', what);
-    check(said === want.message && more.length === 0, `${what}: the alert says ${JSON.stringify(said)}`);
-    check(c.plain.test(plain), `${what}: and in plain words ${JSON.stringify(plain)}`);
+  if (c.plain !== undefined) {
+    const said = await refused(tab, '[role=alert]', what);
+    check(said.length === 1 && said[0].plain === c.plain, `${what}: the alert says ${JSON.stringify(said[0]?.plain)}`);
+    check(said[0]?.said === c.said, `${what}: the cutter's own line beneath it ${JSON.stringify(said[0]?.said)}`);
+    const focus = await tab.evaluate(() => document.activeElement?.id);
+    check(focus === 'alert', `${what}: the focus moves to the refusal (${focus})`);
   } else {
+    const want = await expected(inner ?? '', c.file === undefined ? null : sized, prefix);
     const zip = await savedonly(c.zipname, what);
     const shown = await text(tab, '[role=status]');
     const link = await tab.$eval('a[download]', (a) => a.download).catch(() => null);
     check(shown.includes(` ${c.zipname}`) && link === c.zipname, `${what}: the page shows the name saved: ${JSON.stringify(shown)}`);
     check((await text(tab, '[role=alert]')) === '', `${what}: no alert`);
+    const focus = await tab.evaluate(() => document.activeElement?.download);
+    check(focus === c.zipname, `${what}: the focus moves to the zip's link (${focus})`);
     if (zip !== null) {
       samezip(zip, want.files, what);
       if (c.unzip) await unzipped(zip, c.unzip, what);
@@ -360,7 +494,7 @@ async function cutcase(url, c) {
   }
   await clean(visit, what);
   await tab.close();
-  if (path !== null) await fs.rm(path, { force: true });
+  if (path !== null) await fs.rm(path, { force: true, recursive: true });
 }
 
 // What Debian's unzip (and bsdtar, where it is installed) makes of a saved
@@ -390,46 +524,117 @@ async function unzipped(zip, name, what) {
 }
 
 const game = image(imagebytes, 1);
-const cases = [
+// The table of cases, in three parts, each a group of its own from a file
+// and from a server: sizes, names, refusals.
+const sizecases = [
   { name: 'main_path', file: 'GAME.DSK', bytes: game, zipname: 'GAME-tracks.zip', look: /^143,360 bytes: a full image\.$/ },
-  { name: 'short_image', file: 'SHORT.DSK', bytes: image(5000, 2), zipname: 'SHOR-tracks.zip', look: /^5,000 bytes: short, so tracks 02–34 come out as 0xFF \(blank\) and the end of track 01 is padded with 0xFF\./ },
-  { name: 'short_by_a_few_bytes', file: 'NEAR.DSK', bytes: game.subarray(0, imagebytes - 10), zipname: 'NEAR-tracks.zip', look: /^143,350 bytes: short, so the end of track 34 is padded with 0xFF\.$/ },
+  { name: 'short_image', file: 'SHORT.DSK', bytes: image(5000, 2), zipname: 'SHOR-tracks.zip', look: /^5,000 bytes: short, so tracks 02–34 come out blank and the end of track 01 is padded with blank bytes\./ },
+  { name: 'short_by_a_few_bytes', file: 'NEAR.DSK', bytes: game.subarray(0, imagebytes - 10), zipname: 'NEAR-tracks.zip', look: /^143,350 bytes: short, so the end of track 34 is padded with blank bytes\.$/ },
   { name: 'ten_thousand_bytes', file: 'TEN.DSK', bytes: image(10000, 3), zipname: 'TEN-tracks.zip', look: /^10,000 bytes: short, .* another kind of file\.$/ },
-  { name: 'empty_image', file: 'EMPTY.DSK', bytes: new Uint8Array(), zipname: 'EMPT-tracks.zip', look: /^0 bytes: empty, so all 35 tracks come out as 0xFF \(blank\)\.$/ },
-  { name: 'header_in_front', file: 'HEAD.DSK', bytes: image(imagebytes + 64, 4), zipname: 'HEAD-tracks.zip', look: /a 64-byte header in front: every track would come out shifted by 64 bytes/ },
+  { name: 'empty_image', file: 'EMPTY.DSK', bytes: new Uint8Array(), zipname: 'EMPT-tracks.zip', look: /^0 bytes: empty, so all 35 tracks come out blank\.$/ },
+  { name: 'blank_image', file: 'BLANK.DSK', bytes: new Uint8Array(imagebytes).fill(0xff), zipname: 'BLAN-tracks.zip', look: /^143,360 bytes: a blank image, with nothing on it, so all 35 tracks come out blank\.$/ },
+  { name: 'header_in_front', file: 'HEAD.DSK', bytes: image(imagebytes + 64, 4), zipname: 'HEAD-tracks.zip', look: /a 64-byte header in front: every track would come out shifted by 64 bytes\./ },
+  { name: 'header_of_one_byte', file: 'ONE.DSK', bytes: image(imagebytes + 1, 4), zipname: 'ONE-tracks.zip', look: /a 1-byte header in front: every track would come out shifted by 1 byte\.$/ },
+  { name: 'gzip_file', file: 'GAME.DSK.gz', bytes: Uint8Array.from(image(imagebytes, 5), (b, i) => (i < 2 ? [0x1f, 0x8b][i] : b)), zipname: 'GAME-tracks.zip', look: /^143,360 bytes: a full image\. This looks like a gzip file, not a disk image: unpack it first\.$/ },
   { name: 'sparse_8_gib_image', file: 'BIG.DSK', bytes: game, sparse: 8 * 2 ** 30, zipname: 'BIG-tracks.zip', look: /^8,589,934,592 bytes: longer than an image, so only the first 143,360 bytes are used\. This is far bigger/ },
   { name: 'zipped_image', file: 'Game Disk.zip', zipped: 'Game.dsk', bytes: game, zipname: 'Game-tracks.zip', look: /^Game Disk\.zip holds Game\.dsk: 143,360 bytes: a full image\.$/ },
+  // A zip is known by its signature, not by its name.
+  { name: 'zip_not_named_zip', file: 'GAME.DSK', zipped: 'Inner.dsk', bytes: game, zipname: 'Inne-tracks.zip', look: /^GAME\.DSK holds Inner\.dsk: 143,360 bytes: a full image\.$/ },
+  // A zip as a Mac or a person makes it: the extra files and the text
+  // beside the image are left out, named in one line; a zip inside is
+  // left out with a word.
+  {
+    name: 'zip_with_extras',
+    file: 'Disk.zip',
+    zipped: 'disk/Game.dsk',
+    entries: {
+      'disk/Game.dsk': game,
+      'disk/README.txt': new TextEncoder().encode('read me'),
+      'disk/.DS_Store': new Uint8Array(10),
+      '__MACOSX/disk/._Game.dsk': new Uint8Array(10),
+      'disk/': new Uint8Array(),
+      'disk/more.zip': zipSync({ 'Other.dsk': game }),
+    },
+    bytes: game,
+    zipname: 'Game-tracks.zip',
+    look: /^Disk\.zip holds Game\.dsk: 143,360 bytes: a full image\.Left out of Disk\.zip, as not disk images: disk\/README\.txt, disk\/\.DS_Store, __MACOSX \(the Mac's extra files\)\.disk\/more\.zip is a zip inside the zip, and was left out: unpack it first, then choose what it holds\.$/,
+  },
+  // An entry of 1 GiB in a zip of 1 MB: only its first 143,360 bytes are
+  // inflated, but its size is told.
+  { name: 'zip_entry_of_1_gib', file: 'Huge.zip', zipped: 'Huge.dsk', huge: 2 ** 30, bytes: new Uint8Array(imagebytes), zipname: 'Huge-tracks.zip', look: /^Huge\.zip holds Huge\.dsk: 1,073,741,824 bytes: longer than an image, so only the first 143,360 bytes are used\. This is far bigger/ },
+];
+const namecases = [
   { name: 'prefix_latin', file: 'Äbc.dsk', bytes: game, zipname: 'Äbc-tracks.zip', unzip: 'Äbc00.p6' },
   { name: 'prefix_japanese', file: '日本語.dsk', bytes: game, zipname: '日-tracks.zip' },
   { name: 'prefix_cut_2_bytes_into_a_character', file: 'abゲーム.dsk', bytes: game, zipname: 'ab-tracks.zip' },
   { name: 'prefix_cut_3_bytes_into_a_character', file: 'a😀.dsk', bytes: game, zipname: 'a-tracks.zip' },
-  { name: 'prefix_up_to_the_first_dot', file: 'A.B.DSK', bytes: game, zipname: 'A-tracks.zip', names: 'Makes A00.p6, A01.p6, … A34.p6' },
+  { name: 'prefix_up_to_the_first_dot', file: 'A.B.DSK', bytes: game, zipname: 'A-tracks.zip', names: 'Makes "A00.p6", "A01.p6", … "A34.p6"' },
   { name: 'name_of_ten_cjk_characters', file: '一二三四五六七八九十.dsk', bytes: game, zipname: '一-tracks.zip' },
-  { name: 'prefix_typed', file: 'GAME.DSK', bytes: game, prefix: 'DISKIMAGE', zipname: 'DISK-tracks.zip', names: 'Makes DISK00.p6, DISK01.p6, … DISK34.p6' },
-  { name: 'prefix_empty', file: 'GAME.DSK', bytes: game, prefix: '', zipname: 'tracks.zip', names: 'Makes 00.p6, 01.p6, … 34.p6' },
-  { name: 'prefix_of_reserved_characters', file: 'GAME.DSK', bytes: game, prefix: '<b>x', zipname: '_b_x-tracks.zip' },
-  { name: 'prefix_of_one_space', file: 'GAME.DSK', bytes: game, prefix: ' ', zipname: '-tracks.zip' },
-  { name: 'split_name_is_image', file: 'GAME03.p6', bytes: game, message: "trakcut: Can't overwrite dskfile with spltfile 'GAME03.p6'", plain: /GAME03\.p6, is the name of the image itself: change the prefix/ },
-  { name: 'prefix_names_a_folder', file: 'GAME.DSK', bytes: game, prefix: 'a/b', message: "trakcut: Can't open spltfile 'a/b00.p6'", plain: /leave "\/" out of the prefix/ },
-  { name: 'no_image', message: "trakcut: Can't open dskfile ''", plain: /^No disk image is chosen yet/ },
-  { name: 'deleted_after_choice', file: 'GONE.DSK', bytes: game, after: 'delete', message: "trakcut: Can't read dskfile 'GONE.DSK'", plain: /Choose it again\.$/ },
-  { name: 'truncated_after_choice', file: 'CUT.DSK', bytes: game, after: 'truncate', message: "trakcut: Can't read dskfile 'CUT.DSK'", plain: /Choose it again\.$/ },
-  { name: 'rewritten_after_choice', file: 'NEW.DSK', bytes: game, after: 'rewrite', message: "trakcut: Can't read dskfile 'NEW.DSK'", plain: /Choose it again\.$/ },
-  { name: 'written_again_after_choice', file: 'DUMP.DSK', bytes: game, after: 'redump', message: "trakcut: Can't read dskfile 'DUMP.DSK'", plain: /Choose it again\.$/ },
-  { name: 'no_webassembly', file: 'GAME.DSK', bytes: game, before: () => delete globalThis.WebAssembly, message: 'trakcut: WebAssembly is not defined', plain: /WebAssembly turned off/ },
+  { name: 'prefix_typed', file: 'GAME.DSK', bytes: game, prefix: 'DISKIMAGE', zipname: 'DISK-tracks.zip', names: 'Makes "DISK00.p6", "DISK01.p6", … "DISK34.p6"' },
+  { name: 'prefix_empty', file: 'GAME.DSK', bytes: game, prefix: '', zipname: 'tracks.zip', names: 'Makes "00.p6", "01.p6", … "34.p6"' },
+  // The spaces show in the names line; the zip's own name is made safe.
+  { name: 'prefix_of_a_space_in_front', file: 'GAME.DSK', bytes: game, prefix: ' a', zipname: 'a-tracks.zip', names: 'Makes " a00.p6", " a01.p6", … " a34.p6"' },
+  { name: 'prefix_of_a_direction_mark', file: 'GAME.DSK', bytes: game, prefix: '\u202eab', zipname: '_a-tracks.zip' },
+  { name: 'prefix_of_a_device_name', file: 'GAME.DSK', bytes: game, prefix: 'CON', zipname: 'CON-tracks.zip' },
+];
+
+// Every refusal of the cut: what is given, the exact plain sentence, and
+// the cutter's own line beneath it (none where the page refuses a prefix
+// by itself, before the cutter runs).
+const cannot = "a file name can't hold on every computer: leave it out of the prefix.";
+const ends = 'which some computers drop from a file name or hide: leave it out, or put a letter or digit after it.';
+const again = 'it may have been moved, changed or deleted since you chose it. Choose it again.';
+const refusalcases = [
+  { name: 'no_image', plain: 'No disk image is chosen yet: choose one with "Disk image" above, or drop it on this page.', said: "trakcut: Can't open dskfile ''" },
+  { name: 'split_name_is_image', file: 'GAME03.p6', bytes: game, plain: 'One of the track names, GAME03.p6, is the name of the image itself: change the prefix.', said: "trakcut: Can't overwrite dskfile with spltfile 'GAME03.p6'" },
+  { name: 'deleted_after_choice', file: 'GONE.DSK', bytes: game, after: 'delete', plain: `The browser could not read GONE.DSK: ${again}`, said: "trakcut: Can't read dskfile 'GONE.DSK'" },
+  { name: 'truncated_after_choice', file: 'CUT.DSK', bytes: game, after: 'truncate', plain: `The browser could not read CUT.DSK: ${again}`, said: "trakcut: Can't read dskfile 'CUT.DSK'" },
+  { name: 'rewritten_after_choice', file: 'NEW.DSK', bytes: game, after: 'rewrite', plain: `The browser could not read NEW.DSK: ${again}`, said: "trakcut: Can't read dskfile 'NEW.DSK'" },
+  { name: 'written_again_after_choice', file: 'DUMP.DSK', bytes: game, after: 'redump', plain: `The browser could not read DUMP.DSK: ${again}`, said: "trakcut: Can't read dskfile 'DUMP.DSK'" },
+  // A zip written again after the choice, to the same size: its image is
+  // not taken from the new bytes.
+  { name: 'zip_written_again_after_choice', file: 'Disk.zip', zipped: 'Game.dsk', level: 0, bytes: game, after: 'redump', plain: `The browser could not read Disk.zip: ${again}`, said: "trakcut: Can't read dskfile 'Disk.zip'" },
+  { name: 'folder_chosen', file: 'Disks', folder: true, plain: "Disks can't be read as a file. If it is a folder, choose the files inside it, or drop the folder on this page.", said: "trakcut: Can't read dskfile 'Disks'" },
+  { name: 'no_webassembly', file: 'GAME.DSK', bytes: game, before: () => delete globalThis.WebAssembly, plain: "This browser can't run the page's cutter (it has WebAssembly turned off or lacks it): use another browser, or turn WebAssembly on.", said: 'trakcut: WebAssembly is not defined' },
+  { name: 'zip_that_is_empty', file: 'Empty.zip', entries: {}, bytes: game, plain: 'Empty.zip is a zip with no disk image in it.' },
+  { name: 'zip_of_text_alone', file: 'Notes.zip', entries: { 'README.txt': new Uint8Array(5) }, bytes: game, plain: 'Notes.zip is a zip with no disk image in it.' },
+  { name: 'zip_cut_short', file: 'Short.zip', bytes: zipSync({ 'Game.dsk': game }).subarray(0, 3000), plain: 'Short.zip looks like a zip, but it can\'t be unpacked: it may be damaged or cut short. Make the zip again, or unpack it first.' },
+  { name: 'prefix_names_a_folder', file: 'GAME.DSK', bytes: game, prefix: 'a/b', plain: `The prefix holds "/", which ${cannot}` },
+  { name: 'prefix_of_a_slash', file: 'GAME.DSK', bytes: game, prefix: '/', plain: `The prefix holds "/", which ${cannot}` },
+  { name: 'prefix_from_the_root', file: 'GAME.DSK', bytes: game, prefix: '/a', plain: `The prefix holds "/", which ${cannot}` },
+  { name: 'prefix_of_two_slashes', file: 'GAME.DSK', bytes: game, prefix: '//', plain: `The prefix holds "/", which ${cannot}` },
+  { name: 'prefix_of_this_folder', file: 'GAME.DSK', bytes: game, prefix: './x', plain: `The prefix holds "/", which ${cannot}` },
+  { name: 'prefix_of_a_colon', file: 'GAME.DSK', bytes: game, prefix: 'a:b', plain: `The prefix holds ":", which ${cannot}` },
+  { name: 'prefix_of_a_backslash', file: 'GAME.DSK', bytes: game, prefix: 'a\\b', plain: `The prefix holds "\\", which ${cannot}` },
+  { name: 'prefix_of_angle_brackets', file: 'GAME.DSK', bytes: game, prefix: '<b>x', plain: `The prefix holds "<", which ${cannot}` },
+  { name: 'prefix_of_wildcards', file: 'GAME.DSK', bytes: game, prefix: 'a?*', plain: `The prefix holds "?", which ${cannot}` },
+  { name: 'prefix_of_a_tab', file: 'GAME.DSK', bytes: game, set: 'a\tb', plain: `The prefix holds a tab, which ${cannot}` },
+  { name: 'prefix_of_a_control_character', file: 'GAME.DSK', bytes: game, set: 'a\u0001', plain: `The prefix holds an invisible control character (U+0001), which ${cannot}` },
+  { name: 'prefix_of_one_space', file: 'GAME.DSK', bytes: game, prefix: ' ', plain: `The prefix ends in a space, ${ends}` },
+  { name: 'prefix_of_spaces', file: 'GAME.DSK', bytes: game, prefix: '    ', plain: `The prefix ends in a space, ${ends}` },
+  { name: 'prefix_of_two_dots', file: 'GAME.DSK', bytes: game, prefix: '..', plain: `The prefix ends in a dot, ${ends}` },
+  { name: 'image_named_with_a_colon', file: 'a:b.dsk', bytes: game, plain: `The prefix holds ":", which ${cannot}` },
 ];
 
 // From a file, and from a static server on this machine, as from any host.
 const fileurl = pathToFileURL(page).href;
 const html = await fs.readFile(page);
-const server = createServer((request, response) => {
-  response.writeHead(200, { 'content-type': 'text/html; charset=utf-8' });
-  response.end(html);
-});
-await new Promise((done) => server.listen(0, '127.0.0.1', done));
-const httpurl = `http://127.0.0.1:${server.address().port}/trakcut.html`;
-for (const url of [fileurl, httpurl]) for (const c of cases) await cutcase(url, c);
-server.close();
+const cases = { sizes: sizecases, names: namecases, refusals: refusalcases };
+for (const [part, list] of Object.entries(cases))
+  await group(`cut_file_${part}`, async () => {
+    for (const c of list) await cutcase(fileurl, c);
+  });
+for (const [part, list] of Object.entries(cases))
+  await group(`cut_http_${part}`, async () => {
+    const server = createServer((request, response) => {
+      response.writeHead(200, { 'content-type': 'text/html; charset=utf-8' });
+      response.end(html);
+    });
+    await new Promise((done) => server.listen(0, '127.0.0.1', done));
+    const httpurl = `http://127.0.0.1:${server.address().port}/trakcut.html`;
+    for (const c of list) await cutcase(httpurl, c);
+    server.close();
+  });
 
 // Writes images (name -> bytes) each in a folder of its own, for names
 // that may repeat; their paths.
@@ -445,7 +650,7 @@ async function images(list) {
 
 // In one tab: a refusal, then a good cut clears it; editing the prefix then
 // withdraws the zip cut with the old one.
-{
+await group('one_tab', async () => {
   await emptydownloads();
   const what = 'one tab';
   const visit = await open(fileurl);
@@ -467,12 +672,12 @@ async function images(list) {
   check(left.length === 0 && zip !== null, `${what}: editing the prefix withdraws the zip of the old one (${left.join(', ') || 'no link'})`);
   await clean(visit, what);
   await tab.close();
-}
+});
 
 // One cut at a time: the button is off while a cut runs, a double click is
 // one cut, the prefix is read at the click, and a new choice during the
 // cut saves nothing.
-{
+await group('one_cut', async () => {
   const what = 'one cut at a time';
   const [full] = await images([['GAME.DSK', game]]);
   await emptydownloads();
@@ -532,13 +737,15 @@ async function images(list) {
   const status = await text(tab, '[role=status]');
   check(late.length === 0 && status === '', `${what}: a new choice during the cut saves nothing (${late.join(', ') || 'nothing saved'}, status ${JSON.stringify(status)})`);
   await tab.close();
-}
+});
 
 // The look at one image's tracks: a strip of 35 buttons, the blank ones
 // named so, each showing its track as hexdump -C does.
-{
+await group('tracks', async () => {
   const what = 'tracks';
+  // Track 00 begins with an FF byte, but is no blank track.
   const bytes = image(5000, 2);
+  bytes[0] = 0xff;
   const [path] = await images([['SHORT.DSK', bytes]]);
   const { tab } = await open(fileurl);
   await pick(tab, 'Disk image', [path]);
@@ -573,11 +780,11 @@ async function images(list) {
     if (hexdump !== null) check(JSON.stringify(first) === JSON.stringify(wanted), `${what}: track ${n}'s dump is hexdump -C's, ${first.length} lines`);
   }
   await tab.close();
-}
+});
 
 // Several images at once: one tracks.zip of a folder each, a second folder
 // of a name with " (2)", the image that fails listed and left out.
-{
+await group('batch', async () => {
   const what = 'batch';
   const list = [
     ['GAME.DSK', game],
@@ -600,8 +807,13 @@ async function images(list) {
   check(disabled && /prefix does not apply/.test(names), `${what}: the prefix does not apply, and the page says so: ${JSON.stringify(names)}`);
   await (await control(tab, 'Cut into tracks', 'button')).click();
   const zip = await savedonly('tracks.zip', what);
-  const [said, plain] = await lines(tab, '[role=alert]');
-  check(said === "trakcut: Can't overwrite dskfile with spltfile 'GAME03.p6'" && /change the prefix/.test(plain), `${what}: the failed image's message ${JSON.stringify(said)}`);
+  const [{ said, plain } = {}] = await lines(tab, '[role=alert]');
+  check(said === "trakcut: Can't overwrite dskfile with spltfile 'GAME03.p6'", `${what}: the failed image's own line ${JSON.stringify(said)}`);
+  // The prefix box is off in a batch: the advice is to rename the file.
+  check(
+    plain === 'One of the track names of GAME03.p6 is its own name: rename the file, or cut it on its own with another prefix.',
+    `${what}: the failed image in plain words ${JSON.stringify(plain)}`,
+  );
   check(/cut into tracks\.zip\. 1 of 5 left out/.test(await text(tab, '[role=status]')), `${what}: the status says one was left out: ${JSON.stringify(await text(tab, '[role=status]'))}`);
   if (zip !== null) {
     const files = {};
@@ -615,14 +827,15 @@ async function images(list) {
       for (const [track, data] of Object.entries(tracks)) files[`${folder}/${track}`] = data;
     }
     samezip(zip, files, what);
+    await fs.writeFile(join(work, 'batch.zip'), zip);
   }
   await clean(visit, what);
   await tab.close();
-}
+});
 
 // Files dropped on the page: one is the image, two are a batch; only a drag
 // of files lights the outline, and it goes out when the drag stops.
-{
+await group('drop', async () => {
   const what = 'drop';
   await emptydownloads();
   const { tab } = await open(fileurl);
@@ -643,7 +856,7 @@ async function images(list) {
   await pause(1000);
   check(!(await tab.evaluate(() => document.body.classList.contains('drop'))), `${what}: the outline goes out once the drag stops`);
   await drop('drop', [['DROP.DSK', Array.from(game)]]);
-  const taken = await tab.waitForFunction(() => document.getElementById('look').textContent !== '', { timeout: 15000 }).then(
+  const taken = await looked(tab).then(
     () => true,
     () => false,
   );
@@ -655,30 +868,73 @@ async function images(list) {
     ['ONE.DSK', Array.from(game.subarray(0, 100))],
     ['TWO.DSK', []],
   ]);
-  await tab.waitForFunction(() => document.querySelectorAll('#look li').length > 0, { timeout: 15000 }).catch(() => {});
+  await until(tab, 'a list of the images dropped', () => document.querySelectorAll('#look li').length > 0).catch(() => {});
   const items = await tab.$$eval('#look li', (all) => all.map((li) => li.textContent));
   check(items.length === 2, `${what}: two files dropped are two images: ${JSON.stringify(items)}`);
   await tab.close();
-}
+});
 
 // Tracks back into an image, from the 35 files in any order or from the
-// page's zip, and the refusals, each naming what is wrong.
-{
+// zips people make of them (a Mac's, a folder's, the page's own), and
+// the refusals, each the exact sentence that names what is wrong.
+await group('join', async () => {
   const splits = (prefix, bytes) =>
     Array.from({ length: trackcount }, (_, n) => [`${prefix}${String(n).padStart(2, '0')}.p6`, bytes.subarray(n * tracksize, (n + 1) * tracksize)]);
   const shuffled = (list) => list.map((item, i) => [(i * 17) % list.length, item]).sort((a, b) => a[0] - b[0]).map(([, item]) => item);
   const tracks = splits('GAME', game);
-  const made = await fs.readFile(join(work, 'made.zip')).catch(() => zipSync(Object.fromEntries(tracks)));
+  // The page's own zips: of GAME.DSK, and of the batch group's four
+  // images; those the one_tab and batch groups saved, or where they ran in
+  // another run, cut here.
+  const cutby = async (list, zipname) => {
+    await emptydownloads();
+    const { tab } = await open(fileurl);
+    await pick(tab, 'Disk image', await images(list));
+    await (await control(tab, 'Cut into tracks', 'button')).click();
+    const zip = await saved(zipname);
+    await tab.close();
+    return zip;
+  };
+  const made = await fs.readFile(join(work, 'made.zip')).catch(async () => (await cutby([['GAME.DSK', game]], 'GAME-tracks.zip')) ?? zipSync(Object.fromEntries(tracks)));
+  const infolder = (folder, list) => Object.fromEntries(list.map(([name, bytes]) => [`${folder}/${name}`, bytes]));
+  // A folder zipped on a Mac: each file has its ._ twin under __MACOSX.
+  const mac = zipSync({
+    ...infolder('disk1', tracks),
+    ...infolder('__MACOSX/disk1', tracks.map(([name]) => [`._${name}`, new Uint8Array(120)])),
+    'disk1/.DS_Store': new Uint8Array(6148),
+  });
+  // The page's own batch zip, of four images, and what it joins back to.
+  const batch = await fs.readFile(join(work, 'batch.zip')).catch(() =>
+    cutby(
+      [
+        ['GAME.DSK', game],
+        ['GAME.DSK', image(5000, 2)],
+        ['A.B.DSK', image(imagebytes, 6)],
+        ['EMPTY.DSK', new Uint8Array()],
+      ],
+      'tracks.zip',
+    ),
+  );
+  const padded = (bytes) => Uint8Array.from({ length: imagebytes }, (_, i) => (i < bytes.length ? bytes[i] : 0xff));
+  const batchimages = { 'GAME.dsk': game, 'GAME (2).dsk': padded(image(5000, 2)), 'A.B.dsk': image(imagebytes, 6), 'EMPTY.dsk': padded(new Uint8Array()) };
   const joins = [
-    { name: 'join_35_files', files: shuffled(tracks), saved: 'GAME.dsk' },
+    { name: 'join_35_files', files: shuffled(tracks), saved: 'GAME.dsk', done: '35 tracks joined into GAME.dsk, 143,360 bytes.' },
     { name: 'join_the_page_zip', files: [['GAME-tracks.zip', made]], saved: 'GAME.dsk' },
     { name: 'join_empty_prefix', files: splits('', game), saved: 'image.dsk' },
-    { name: 'join_nothing', files: [], wrong: /^Choose the 35 track files/ },
-    { name: 'join_a_track_missing', files: tracks.filter((_, n) => n !== 17), wrong: /^Track 17 is missing/ },
-    { name: 'join_a_track_too_many', files: [...tracks, ['GAME35.p6', game.subarray(0, tracksize)]], wrong: /^GAME35\.p6 is one track too many/ },
-    { name: 'join_a_short_track', files: tracks.map(([n, b], i) => [n, i === 3 ? b.subarray(0, 4000) : b]), wrong: /^GAME03\.p6 is 4,000 bytes long, not 4,096/ },
-    { name: 'join_two_prefixes', files: [...tracks.slice(0, 20), ...splits('DISK', game).slice(20)], wrong: /^The track files have 2 prefixes, "GAME", "DISK"/ },
-    { name: 'join_not_a_track', files: [...tracks, ['README.txt', new Uint8Array(10)]], wrong: /^README\.txt is not a track file/ },
+    { name: 'join_a_zip_of_a_folder', files: [['disk1.zip', zipSync(infolder('disk1', tracks))]], saved: 'GAME.dsk' },
+    { name: 'join_a_zip_made_on_a_mac', files: [['disk1.zip', mac]], saved: 'GAME.dsk', done: "35 tracks joined into GAME.dsk, 143,360 bytes. Left out, as not track files: disk1/.DS_Store, __MACOSX (the Mac's extra files)." },
+    { name: 'join_a_readme_beside', files: [...tracks, ['README.txt', new Uint8Array(10)]], saved: 'GAME.dsk', done: '35 tracks joined into GAME.dsk, 143,360 bytes. Left out, as not track files: README.txt.' },
+    { name: 'join_the_page_batch_zip', files: [['tracks.zip', batch ?? new Uint8Array()]], saved: 'images.zip', images: batchimages, done: '4 images joined into images.zip, 143,360 bytes each.' },
+    { name: 'join_nothing', files: [], wrong: ['Choose the 35 track files, or the zip this page made.'] },
+    { name: 'join_a_track_missing', files: tracks.filter((_, n) => n !== 17), wrong: ['Track 17 is missing: an image needs all 35, 00 to 34.'] },
+    { name: 'join_tracks_missing', files: tracks.slice(0, 33), wrong: ['Tracks 33, 34 are missing: an image needs all 35, 00 to 34.'] },
+    { name: 'join_no_track_at_all', files: [['README.txt', new Uint8Array(10)]], wrong: ['Tracks ' + Array.from({ length: trackcount }, (_, n) => String(n).padStart(2, '0')).join(', ') + ' are missing: an image needs all 35, 00 to 34.'] },
+    { name: 'join_a_track_too_many', files: [...tracks, ['GAME35.p6', game.subarray(0, tracksize)]], wrong: ['GAME35.p6 is one track too many: an image has tracks 00 to 34.'] },
+    { name: 'join_a_short_track', files: tracks.map(([n, b], i) => [n, i === 3 ? b.subarray(0, 4000) : b]), wrong: ['GAME03.p6 is 4,000 bytes long, not 4,096 as a track is.'] },
+    { name: 'join_a_long_track', files: tracks.map(([n, b], i) => [n, i === 3 ? image(5000, 3) : b]), wrong: ['GAME03.p6 is 5,000 bytes long, not 4,096 as a track is.'] },
+    { name: 'join_a_long_track_in_a_zip', files: [['long.zip', zipSync(Object.fromEntries(tracks.map(([n, b], i) => [n, i === 3 ? image(5000, 3) : b])))]], wrong: ['GAME03.p6 is 5,000 bytes long, not 4,096 as a track is.'] },
+    { name: 'join_a_track_twice', files: [...tracks, ['again.zip', zipSync({ 'GAME03.p6': image(tracksize, 4) })]], wrong: ['GAME03.p6 is there twice: choose each track once.'] },
+    { name: 'join_two_prefixes', files: [...tracks.slice(0, 20), ...splits('DISK', game).slice(20)], wrong: ['The track files have 2 prefixes, "GAME", "DISK": join the tracks of one image at a time.'] },
+    { name: 'join_a_zip_cut_short', files: [['short.zip', made.subarray(0, 2000)]], wrong: ["short.zip looks like a zip, but it can't be unpacked: it may be damaged or cut short. Make the zip again, or unpack it first."] },
   ];
   for (const j of joins) {
     await emptydownloads();
@@ -688,23 +944,37 @@ async function images(list) {
       paths.push(join(folder, name));
       await fs.writeFile(paths.at(-1), bytes);
     }
-    const { tab } = await open(fileurl);
+    const visit = await open(fileurl);
+    const { tab } = visit;
     if (paths.length > 0) await pick(tab, 'Track files', paths);
     await (await control(tab, 'Join into an image', 'button')).click();
     if (j.wrong) {
-      const said = await refused(tab, '#joinalert', j.name);
-      check(said.length === 1 && j.wrong.test(said[0]), `${j.name}: the alert says ${JSON.stringify(said)}`);
+      const said = (await refused(tab, '#joinalert', j.name)).map((r) => r.plain);
+      check(JSON.stringify(said) === JSON.stringify(j.wrong), `${j.name}: the alert says ${JSON.stringify(said)}`);
+      const focus = await tab.evaluate(() => document.activeElement?.id);
+      check(focus === 'joinalert', `${j.name}: the focus moves to the refusal (${focus})`);
     } else {
       const bytes = await savedonly(j.saved, j.name);
-      check(bytes !== null && Buffer.compare(Buffer.from(bytes), Buffer.from(game)) === 0, `${j.name}: ${j.saved} is the image, byte for byte`);
+      if (j.images === undefined)
+        check(bytes !== null && Buffer.compare(Buffer.from(bytes), Buffer.from(game)) === 0, `${j.name}: ${j.saved} is the image, byte for byte`);
+      else if (bytes !== null) {
+        const got = unzipSync(bytes);
+        const same = Object.keys(got).sort().join('|') === Object.keys(j.images).sort().join('|') && Object.entries(j.images).every(([n, b]) => Buffer.compare(Buffer.from(got[n]), Buffer.from(b)) === 0);
+        check(same, `${j.name}: ${j.saved} holds each folder's image, byte for byte (${Object.keys(got).join(', ')})`);
+      }
+      const shown = await text(tab, '#joinstatus');
+      if (j.done !== undefined) check(shown === `${j.done} Save ${j.saved} again`, `${j.name}: the status says ${JSON.stringify(shown)}`);
+      const focus = await tab.evaluate(() => document.activeElement?.download);
+      check(focus === j.saved, `${j.name}: the focus moves to the saved file's link (${focus})`);
     }
+    await clean(visit, j.name);
     await tab.close();
   }
-}
+});
 
 // By keyboard alone: Tab to each control, Space on the file input, Enter on
 // the button.
-{
+await group('keyboard', async () => {
   await emptydownloads();
   const [path] = await images([['KEYS.DSK', game]]);
   const { tab } = await open(fileurl);
@@ -721,49 +991,324 @@ async function images(list) {
     await (await tab.$('#image')).uploadFile(path);
   }
   console.log(`keyboard: file picked ${chosen ? 'through the chooser' : 'without a chooser'}`);
-  await tab.waitForFunction(() => document.getElementById('look').textContent !== '', { timeout: 15000 });
-  for (let tabs = 0; tabs < 45 && (await focused()) !== 'prefix'; ++tabs) await tab.keyboard.press('Tab');
-  check((await focused()) === 'prefix', 'keyboard: Tab reaches "Prefix"');
+  await looked(tab);
+  // "Compare with" is beside "Disk image". The strip is one stop: Tab
+  // lands on its first track, the arrows, Home and End move inside it, and
+  // Enter shows the track.
+  const label = () => tab.evaluate(() => document.activeElement?.getAttribute('aria-label') ?? document.activeElement?.id ?? '');
   await tab.keyboard.press('Tab');
-  check((await tab.evaluate(() => document.activeElement?.textContent)) === 'Cut into tracks', 'keyboard: Tab reaches "Cut into tracks"');
+  check((await focused()) === 'compare', `keyboard: Tab goes from "Disk image" to "Compare with" (${await focused()})`);
+  await tab.keyboard.press('Tab');
+  check((await label()) === 'Track 00', `keyboard: Tab goes from "Compare with" to the strip's first track (${await label()})`);
+  const moves = [];
+  for (const key of ['ArrowRight', 'ArrowRight', 'ArrowLeft', 'ArrowDown', 'ArrowUp', 'End', 'ArrowRight', 'Home', 'ArrowLeft']) {
+    await tab.keyboard.press(key);
+    moves.push((await label()).slice(6, 8));
+  }
+  check(moves.join(' ') === '01 02 01 08 01 34 34 00 00', `keyboard: the arrows, Home and End move along the strip (${moves.join(' ')})`);
+  await tab.keyboard.press('ArrowRight');
+  await tab.keyboard.press('Enter');
+  const shown = await tab.$eval('#dump', (e) => !e.hidden && e.getAttribute('aria-label').startsWith('Track 01'));
+  check(shown, 'keyboard: Enter on a track shows its dump');
+  // From "Disk image" to "Cut into tracks" in a few presses, the strip one
+  // of them, whichever track was last chosen in it.
+  await tab.$eval('#image', (e) => e.focus());
+  let presses = 0;
+  while (presses < 12 && (await tab.evaluate(() => document.activeElement?.textContent)) !== 'Cut into tracks') {
+    await tab.keyboard.press('Tab');
+    presses += 1;
+  }
+  check(presses <= 6 && (await tab.evaluate(() => document.activeElement?.textContent)) === 'Cut into tracks', `keyboard: ${presses} Tab presses from "Disk image" to "Cut into tracks"`);
   const outline = await tab.evaluate(() => getComputedStyle(document.activeElement).outlineStyle);
   check(outline !== 'none', `keyboard: focus is visible (outline ${outline})`);
   await tab.keyboard.press('Enter');
   check((await saved('KEYS-tracks.zip')) !== null, 'keyboard: Enter cuts and saves KEYS-tracks.zip');
+  const after = await tab.evaluate(() => document.activeElement?.textContent);
+  check(after === 'Save KEYS-tracks.zip again', `keyboard: after the cut the focus is on its result (${after})`);
   await tab.close();
-}
+});
 
 // The page as it stands: a way out without JavaScript, a names line that is
 // the prefix's description and no live region, so not read out at each key.
-{
+await group('page', async () => {
   const source = html.toString();
   check(/<noscript>[\s\S]*JavaScript[\s\S]*<\/noscript>/.test(source), 'the page says what to do without JavaScript');
   const { tab } = await open(fileurl);
   const live = await tab.$eval('#names', (e) => e.closest('[aria-live]') === null && e.getAttribute('role') === null);
   check(live, 'the names line is no live region');
   await tab.close();
-}
+});
+
+// axe-core in the light and the dark scheme, with an image chosen and
+// after a refusal: no violations. The dark scheme is the browser's own
+// preference where the driver can't set it.
+await group('axe_schemes', async () => {
+  for (const scheme of ['light', 'dark']) {
+    const [path] = await images([['GAME.DSK', game]]);
+    for (const after of ['an image chosen', 'a refusal']) {
+      const what = `axe-core, ${scheme}, ${after}`;
+      const visit = await open(fileurl);
+      const { tab } = visit;
+      await tab.emulateMediaFeatures([{ name: 'prefers-color-scheme', value: scheme }]).catch(() => {});
+      const dark = await tab.evaluate(() => matchMedia('(prefers-color-scheme: dark)').matches);
+      if (dark !== (scheme === 'dark')) {
+        console.log(`${what}: skipped, this driver can't set the colour scheme`);
+        await tab.close();
+        continue;
+      }
+      if (after === 'a refusal') await (await control(tab, 'Cut into tracks', 'button')).click();
+      else {
+        await pick(tab, 'Disk image', [path]);
+        await (await control(tab, 'Track 00', 'button')).click();
+      }
+      await until(tab, 'a look or a refusal', () => document.getElementById('alert').textContent !== '' || document.getElementById('look').textContent !== '');
+      await tab.evaluate(() => document.querySelector('details')?.setAttribute('open', ''));
+      await tab.evaluate(axe);
+      const violations = await tab.evaluate(async () => {
+        const result = await window.axe.run(document);
+        return result.violations.map((v) => `${v.id}: ${v.help} (${v.nodes.map((n) => n.target.join(' ')).join(', ')})`);
+      });
+      check(violations.length === 0, `${what}: ${violations.join('; ') || 'no violations'}`);
+      const colours = await tab.evaluate(() => [getComputedStyle(document.body).backgroundColor, getComputedStyle(document.body).color]);
+      check(!colours.includes('rgba(0, 0, 0, 0)'), `${what}: the page sets its own colours (${colours.join(' on ')})`);
+      await tab.close();
+    }
+  }
+});
+
+// Firefox puts a chosen file back in the box on a reload: the page takes
+// it as chosen (or the box is empty), and choosing the same file again is
+// always taken.
+await group('reload', async () => {
+  const what = 'reload';
+  const [path] = await images([['KEPT.DSK', game]]);
+  const visit = await open(fileurl);
+  const { tab } = visit;
+  await pick(tab, 'Disk image', [path]);
+  await tab.reload();
+  await pause(1000);
+  const [files, look] = await tab.evaluate(() => [document.getElementById('image').files.length, document.getElementById('look').textContent]);
+  check(files === 0 ? look === '' : look === '143,360 bytes: a full image.', `${what}: a file in the box after a reload (${files}) is the one the page takes (${JSON.stringify(look)})`);
+  if (files > 0) {
+    await emptydownloads();
+    await (await control(tab, 'Cut into tracks', 'button')).click();
+    check((await saved('KEPT-tracks.zip')) !== null, `${what}: the file put back is cut`);
+  }
+  // The same file chosen again, through the chooser where the driver has
+  // one, is read again.
+  await fs.writeFile(path, image(5000, 2));
+  let chooser = null;
+  try {
+    [chooser] = await Promise.all([tab.waitForFileChooser({ timeout: 3000 }), (await tab.$('#image')).click()]);
+  } catch {}
+  if (chooser !== null) {
+    await chooser.accept([path]);
+    const again = await until(tab, 'the look at the file chosen again', () => document.getElementById('look').textContent.startsWith('5,000 bytes')).then(
+      () => true,
+      () => false,
+    );
+    check(again, `${what}: the same file chosen again is read again (${JSON.stringify(await text(tab, '#look'))})`);
+  } else console.log(`${what}: choosing the same file again skipped, this driver has no file chooser`);
+  await clean(visit, what);
+  await tab.close();
+});
+
+// A folder dropped is taken as its files, a batch; where the driver can't
+// drop one, the browser's entries are given to the page's drop as a
+// folder's would be.
+await group('folder_drop', async () => {
+  const what = 'folder dropped';
+  await emptydownloads();
+  const visit = await open(fileurl);
+  const { tab } = visit;
+  await tab.evaluate(
+    (list) => {
+      const files = list.map(([name, bytes]) => new File([new Uint8Array(bytes)], name));
+      const entry = (file) => ({ isFile: true, isDirectory: false, name: file.name, file: (done) => done(file) });
+      const folder = (name, children) => {
+        let read = false;
+        return { isFile: false, isDirectory: true, name, createReader: () => ({ readEntries: (done) => done(read ? [] : ((read = true), children)) }) };
+      };
+      const root = folder('Disks', [entry(files[1]), folder('more', [entry(files[2])]), entry(files[0])]);
+      const data = new DataTransfer();
+      data.items.add(new File([], 'Disks'));
+      const items = [{ kind: 'file', webkitGetAsEntry: () => root }];
+      const event = new DragEvent('drop', { bubbles: true, cancelable: true, dataTransfer: data });
+      Object.defineProperty(event.dataTransfer, 'items', { value: items });
+      document.body.dispatchEvent(event);
+    },
+    [
+      ['B.DSK', Array.from(game.subarray(0, 100))],
+      ['A.DSK', Array.from(game)],
+      ['C.DSK', []],
+    ],
+  );
+  await until(tab, 'a list of the images dropped', () => document.querySelectorAll('#look li').length > 0).catch(() => {});
+  const items = await tab.$$eval('#look li', (all) => all.map((li) => li.textContent.split(':')[0]));
+  check(JSON.stringify(items) === JSON.stringify(['A.DSK', 'B.DSK', 'C.DSK']), `${what}: its files, the folders inside too, are the images (${JSON.stringify(items)})`);
+  await clean(visit, what);
+  await tab.close();
+});
+
+// A batch where all but one image fail: the noun agrees with the number.
+await group('batch', async () => {
+  const what = 'batch of one good image';
+  await emptydownloads();
+  const visit = await open(fileurl);
+  const { tab } = visit;
+  await pick(tab, 'Disk image', await images([
+    ['GOOD.DSK', game],
+    ['GAME03.p6', game],
+  ]));
+  await (await control(tab, 'Cut into tracks', 'button')).click();
+  await savedonly('tracks.zip', what);
+  const shown = await text(tab, '[role=status]');
+  check(shown === '35 tracks of 1 image cut into tracks.zip. 1 of 2 left out, as said above. Save tracks.zip again', `${what}: the status says ${JSON.stringify(shown)}`);
+  await clean(visit, what);
+  await tab.close();
+});
+
+// Whatever is typed as the prefix or given as an image's name, the page
+// makes what the native tool makes, in an empty folder, or refuses as it
+// does, but where the page refuses a name by itself; and no error ever
+// escapes. Made by a seeded generator, run in one tab.
+await group('differential', async () => {
+  const what = 'differential';
+  let state = 20261221;
+  const random = (n) => {
+    state = (Math.imul(state, 1103515245) + 12345) >>> 0;
+    return (state >>> 8) % n;
+  };
+  const pickone = (list) => list[random(list.length)];
+  const pieces = ['a', 'GAME', 'Z9', '.', '..', './', '/', ' ', '  ', 'Ä', 'ゲ', '😀', '日本', ':', '<', '>', '"', '\\', '|', '?', '*', '\t', '\u0001', '\u007f', 'CON', 'nul', 'COM1', 'lpt9', 'aux.', '-', '_', '(2)', '\u202e', '%', '#'];
+  const generated = () => {
+    const kind = random(6);
+    if (kind === 0) return '';
+    if (kind === 1) return 'x'.repeat(300);
+    return Array.from({ length: 1 + random(5) }, () => pickone(pieces)).join('');
+  };
+  const prefixes = Array.from({ length: 200 }, generated);
+  const names = Array.from({ length: 120 }, () => `${generated()}${pickone(['.dsk', '.DSK', '', '.p6', '.'])}`);
+  const bytes = image(9000, 8);
+  const visit = await open(fileurl);
+  const { tab } = visit;
+  // Runs one (image name, prefix) through the page: the entries of the zip
+  // it would save, as names and lengths with their bytes' sum, or its
+  // refusal, its own sentence and the cutter's line.
+  const throughpage = (name, prefix) =>
+    tab.evaluate(
+      async (name, prefix, bytes) => {
+        window.saving = null;
+        // The zip is taken as the page offers it, and not saved.
+        if (!window.caught) {
+          window.caught = true;
+          const click = HTMLAnchorElement.prototype.click;
+          const create = URL.createObjectURL;
+          URL.createObjectURL = (blob) => {
+            window.offered = blob;
+            return create(blob);
+          };
+          HTMLAnchorElement.prototype.click = function () {
+            if (this.download) window.saving = window.offered;
+            else click.call(this);
+          };
+        }
+        const data = new DataTransfer();
+        data.items.add(new File([new Uint8Array(bytes)], name));
+        const input = document.getElementById('image');
+        input.files = data.files;
+        input.dispatchEvent(new Event('change'));
+        for (let i = 0; i < 200 && document.getElementById('look').textContent === ''; ++i) await new Promise((done) => setTimeout(done, 10));
+        const box = document.getElementById('prefix');
+        box.value = prefix;
+        box.dispatchEvent(new Event('input'));
+        document.querySelector('button[type=submit]').click();
+        for (let i = 0; i < 500 && window.saving === null && document.getElementById('alert').textContent === ''; ++i) await new Promise((done) => setTimeout(done, 10));
+        if (window.saving === null)
+          return { plain: document.querySelector('#alert .plain')?.textContent, said: document.querySelector('#alert .said')?.textContent };
+        return { zip: Array.from(new Uint8Array(await window.saving.arrayBuffer())) };
+      },
+      name,
+      prefix,
+      Array.from(bytes),
+    );
+  // eslint-disable-next-line no-control-regex -- controls are among them
+  const reserved = /[<>:"/\\|?*\u0000-\u001f\u007f]/;
+  let agreed = 0;
+  const disagreed = [];
+  const runs = [...prefixes.map((p) => ['GAME.DSK', p]), ...names.map((n) => [n, null])];
+  for (const [name, typed] of runs) {
+    const prefix = typed ?? name.split('.')[0];
+    const got = await throughpage(name, prefix);
+    // The prefix the tool takes, as the page reads it: four bytes at most,
+    // between whole characters.
+    const cut = cutof(prefix);
+    const own = reserved.test(cut) || /[. ]$/.test(cut);
+    const folder = await fs.mkdtemp(join(work, 'diff-'));
+    // A name no Linux folder can hold, the native tool is never given: the
+    // page, which holds the file itself, need only answer without error.
+    const valid = name !== '' && name !== '.' && name !== '..' && !/[/\0]/.test(name) && Buffer.byteLength(name) <= 255;
+    if (valid) await fs.writeFile(join(folder, name), bytes);
+    let same;
+    if (own) same = got.plain !== undefined && got.said === undefined && /^The (prefix|name)/.test(got.plain);
+    else if (native === undefined || !valid) same = got.zip !== undefined || got.plain !== undefined;
+    else {
+      const run = spawnSync(native, [name, prefix], { cwd: folder });
+      if (run.status !== 0) same = got.said === run.stderr.toString().trimEnd();
+      else if (got.zip === undefined) same = false;
+      else {
+        const entries = unzipSync(Uint8Array.from(got.zip));
+        const written = (await fs.readdir(folder, { encoding: 'buffer' })).filter((e) => e.toString() !== name);
+        // The native tool's names are bytes; where they are UTF-8, they are
+        // the page's names exactly; the bytes are the same either way.
+        same = written.length === trackcount && Object.keys(entries).length === trackcount;
+        for (const entry of written) {
+          const data = await fs.readFile(Buffer.concat([Buffer.from(`${folder}/`), entry]));
+          const text = entry.toString();
+          const key = Buffer.from(text).equals(entry) ? text : Object.keys(entries).find((k) => k.endsWith(text.slice(-5)));
+          same &&= key in entries && Buffer.compare(Buffer.from(entries[key]), data) === 0;
+        }
+      }
+    }
+    await fs.rm(folder, { recursive: true, force: true });
+    if (same) agreed += 1;
+    else disagreed.push(`${JSON.stringify(name)} ${JSON.stringify(prefix)}: ${JSON.stringify(got).slice(0, 160)}`);
+  }
+  check(disagreed.length === 0, `${what}: ${agreed} of ${runs.length} names and prefixes as the native tool has them${disagreed.length ? `; not: ${disagreed.slice(0, 5).join(' | ')}` : ''}`);
+  await clean(visit, what);
+  await tab.close();
+});
+
+// The template in web/ can't pass for the page: opened as it is, it says on
+// screen what it is and how to build the page, and the page says nothing
+// of it.
+await group('page', async () => {
+  const shown = async (url) => {
+    const { tab } = await open(url);
+    const said = await tab.evaluate(() => document.body.innerText);
+    await tab.close();
+    return said;
+  };
+  const notice = "This is the page's template, not the page";
+  const template = await shown(pathToFileURL(join(webdir, 'trakcut.html')).href);
+  check(template.includes(notice) && template.includes('cmake --workflow --preset page'), 'the template says it is not the page, and how to build it');
+  check(!(await shown(fileurl)).includes(notice), 'the page shows no notice of the template');
+});
 
 // Two images set against each other, track by track, and an image mended a
 // track at a time: what the page says against cmp -l of the native tool's
 // tracks, what it saves against cat of those tracks with the new ones in
-// their places.
-{
+// their places; the keyboard, the words and axe-core while comparing.
+await group('compare', async () => {
   const two = (n) => String(n).padStart(2, '0');
   const cmp = onpath(['cmp']);
   const cat = onpath(['cat']);
   const dumper = onpath(['hexdump']);
-  // Asks until answer gives something other than undefined, or a while has
-  // passed (then undefined).
-  const poll = async (answer, ms = 15000) => {
-    for (let waited = 0; waited < ms; waited += 50) {
-      const got = await answer();
-      if (got !== undefined) return got;
-      await pause(50);
-    }
-    return undefined;
+  // The words in the element of that id, once there are any.
+  const nonempty = async (tab, id) => {
+    await until(tab, `words in #${id}`, (id) => document.getElementById(id).textContent !== '', [id]);
+    return text(tab, `#${id}`);
   };
-  const nonempty = (tab, id) => poll(async () => (await text(tab, `#${id}`)) || undefined);
   // The native tool's 35 tracks of an image, as files: their paths.
   const cuttracks = async (name, bytes) => {
     const folder = await fs.mkdtemp(join(work, 'cmp-'));
@@ -851,7 +1396,6 @@ async function images(list) {
     for (const i of at) copy[i] ^= 0x5a;
     return copy;
   };
-  const game = image(imagebytes, 1);
   const pairs = [
     { name: 'same', a: ['GAME.DSK', game], b: ['COPY.DSK', Uint8Array.from(game)] },
     { name: 'one_byte', a: ['GAME.DSK', game], b: ['ONE.DSK', changed(game, [5000])] },
@@ -958,8 +1502,8 @@ async function images(list) {
       const cell = document.querySelectorAll('#strip button')[17];
       cell.dispatchEvent(new DragEvent('drop', { bubbles: true, cancelable: true, dataTransfer: data }));
     }, bytes17);
-    const named = await poll(async () => ((await strip(tab))[17] === 'Track 17, blank, replaced' ? true : undefined));
-    check(named === true && (await text(tab, '#look')).startsWith('5,000 bytes'), `${what}: a file dropped on track 17's button replaces it, and is not taken as the image`);
+    const named = await until(tab, 'track 17 replaced', () => document.querySelectorAll('#strip button')[17].getAttribute('aria-label').endsWith('replaced')).then(() => true, () => false);
+    check(named && (await text(tab, '#look')).startsWith('5,000 bytes'), `${what}: a file dropped on track 17's button replaces it, and is not taken as the image`);
     // Refused, each naming its size; the track left as it was.
     for (const size of [0, 4095, 4097, imagebytes]) {
       const [wrong] = await images([[`WRONG${size}.p6`, image(size, 3)]]);
@@ -1004,35 +1548,37 @@ async function images(list) {
     await clean(visit, what);
     await tab.close();
   }
-}
+});
 
 // No accessibility violations, and screenshots at two widths, one with a
 // track on show and one of a batch.
-await fs.mkdir(shots, { recursive: true });
-const [keys] = await images([['GAME.DSK', game]]);
-const batch = await images([
-  ['SIDE A.DSK', game],
-  ['SIDE B.DSK', image(5000, 2)],
-]);
-for (const [width, height, paths] of [
-  [1280, 800, [keys]],
-  [390, 844, [keys]],
-  [390, 844, batch],
-]) {
-  const { tab } = await open(fileurl, { width, height });
-  await pick(tab, 'Disk image', paths);
-  if (paths.length === 1) await (await control(tab, 'Track 00', 'button')).click();
-  await tab.evaluate(axe);
-  const violations = await tab.evaluate(async () => {
-    const result = await window.axe.run(document);
-    return result.violations.map((v) => `${v.id}: ${v.help}`);
-  });
-  check(violations.length === 0, `axe-core at ${width}px, ${paths.length} images: ${violations.join('; ') || 'no violations'}`);
-  const fits = await tab.evaluate(() => document.documentElement.scrollWidth <= window.innerWidth);
-  check(fits, `at ${width}px the page needs no sideways scrolling`);
-  await tab.screenshot({ path: join(shots, `${which}-${width}x${height}${paths.length > 1 ? '-batch' : ''}.png`), fullPage: width < 1000 });
-  await tab.close();
-}
+await group('axe_screenshots', async () => {
+  await fs.mkdir(shots, { recursive: true });
+  const [keys] = await images([['GAME.DSK', game]]);
+  const batch = await images([
+    ['SIDE A.DSK', game],
+    ['SIDE B.DSK', image(5000, 2)],
+  ]);
+  for (const [width, height, paths] of [
+    [1280, 800, [keys]],
+    [390, 844, [keys]],
+    [390, 844, batch],
+  ]) {
+    const { tab } = await open(fileurl, { width, height });
+    await pick(tab, 'Disk image', paths);
+    if (paths.length === 1) await (await control(tab, 'Track 00', 'button')).click();
+    await tab.evaluate(axe);
+    const violations = await tab.evaluate(async () => {
+      const result = await window.axe.run(document);
+      return result.violations.map((v) => `${v.id}: ${v.help}`);
+    });
+    check(violations.length === 0, `axe-core at ${width}px, ${paths.length} images: ${violations.join('; ') || 'no violations'}`);
+    const fits = await tab.evaluate(() => document.documentElement.scrollWidth <= window.innerWidth);
+    check(fits, `at ${width}px the page needs no sideways scrolling`);
+    await tab.screenshot({ path: join(shots, `${which}-${width}x${height}${paths.length > 1 ? '-batch' : ''}.png`), fullPage: width < 1000 });
+    await tab.close();
+  }
+});
 
 await browser.close();
 await fs.rm(work, { recursive: true, force: true });

@@ -5,7 +5,8 @@
 // Content-Security-Policy that allows those two, by their hashes, the
 // compiling of WebAssembly and the page's own icon, written in as a data:
 // URL (without one, a browser asks the server for /favicon.ico), and
-// nothing else: no connection of any kind.
+// nothing else: no connection of any kind. The template's notice that it
+// is not the page goes.
 import { createHash } from 'node:crypto';
 import { mkdir, readFile, writeFile } from 'node:fs/promises';
 import { dirname, join } from 'node:path';
@@ -33,7 +34,10 @@ const bundled = await build({
 // Nothing in the script may end the element early.
 const script = bundled.outputFiles[0].text.trimEnd().replaceAll('</script', '<\\/script');
 
-const template = await readFile(join(here, 'trakcut.html'), 'utf8');
+// The notice holds no <div> of its own: its end is the first </div>.
+const unbuilt = /<div id="unbuilt"[\s\S]*?<\/div>\n/;
+const template = (await readFile(join(here, 'trakcut.html'), 'utf8')).replace(unbuilt, '');
+if (template.includes('unbuilt')) throw new Error("trakcut.html: the template's notice is not where build.mjs takes it out");
 const style = template.match(/<style>([\s\S]*?)<\/style>/)[1];
 const hash = (text) => `'sha256-${createHash('sha256').update(text).digest('base64')}'`;
 // A floppy disk: a square with the shutter and the label cut out.

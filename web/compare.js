@@ -123,8 +123,8 @@ function markeddump(box, bytes, other, differ) {
 
 // Wires the page's comparing and mending. The page hands over what it has
 // of its own: read (its reading of chosen files, {file, size} each, into
-// images, a zip giving its files), verdict (its words for an image's
-// size) and patchedname (the name to save a patched image under, from the
+// images, a zip giving its files), verdict (its words for an image of
+// that size and those first bytes) and patchedname (the name to save a patched image under, from the
 // image's name). It calls strip(image, cells) when it shows the strip of
 // one image (or strip(null, []) when there is none) and show(n) when a
 // track is shown.
@@ -222,8 +222,8 @@ export function comparer({ read, verdict, patchedname }) {
           : `${tracks.length} of 35 tracks ${tracks.length === 1 ? 'differs' : 'differ'}: ${tracklist(tracks)}.`,
       );
       const patched = state.replaced.size === 0 ? '' : ` (${replacednumbers().length === 1 ? 'track' : 'tracks'} ${tracklist(replacednumbers())} replaced)`;
-      say(look, `Disk image, ${nameof(state.image)}${patched}: ${verdict(state.image.size)}`);
-      say(look, `Compare with, ${nameof(other)}: ${verdict(other.size)}`);
+      say(look, `Disk image, ${nameof(state.image)}${patched}: ${verdict(state.image.size, state.image.bytes)}`);
+      say(look, `Compare with, ${nameof(other)}: ${verdict(other.size, other.bytes)}`);
     }
   }
 
