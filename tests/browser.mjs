@@ -1509,7 +1509,8 @@ await group('compare', async () => {
       const [wrong] = await images([[`WRONG${size}.p6`, image(size, 3)]]);
       await (await control(tab, 'Track 05, blank', 'button')).click();
       await (await control(tab, 'Replace track 05', 'button')).uploadFile(wrong);
-      const alert = await nonempty(tab, 'patchalert');
+      await nonempty(tab, 'patchalert');
+      const alert = await tab.$eval('#patchalert [role=alert]', (e) => e.textContent).catch(() => null);
       const bytes = `${new Intl.NumberFormat('en').format(size)} ${size === 1 ? 'byte' : 'bytes'}`;
       check(alert === `WRONG${size}.p6 is ${bytes} long, not 4,096 as a track is: track 05 is left as it was.`, `${what}: a file of ${bytes} refused: ${JSON.stringify(alert)}`);
       check((await strip(tab))[5] === 'Track 05, blank', `${what}: track 05 left as it was`);
@@ -1546,6 +1547,67 @@ await group('compare', async () => {
     check((await strip(tab))[17] === 'Track 17, blank', `${what}: "Undo" puts track 17 back`);
     await savedpatch({ 3: new03 }, 'track 03 after an undo');
     await clean(visit, what);
+    await tab.close();
+  }
+
+  // By keyboard, while comparing: "Compare with" beside "Disk image", the
+  // strip one Tab stop, the arrows inside it, Enter shows both dumps.
+  {
+    const what = 'compare by keyboard';
+    const [path, other] = await images([
+      ['GAME.DSK', game],
+      ['ONE.DSK', changed(game, [4096 + 7])],
+    ]);
+    const { tab } = await open(fileurl);
+    await pick(tab, 'Disk image', [path]);
+    await (await control(tab, 'Compare with', 'button')).uploadFile(other);
+    await nonempty(tab, 'comparelook');
+    const focus = () => tab.evaluate(() => document.activeElement?.getAttribute('aria-label') ?? document.activeElement?.id ?? '');
+    await tab.$eval('#image', (e) => e.focus());
+    const stops = [];
+    for (let i = 0; i < 4; ++i) {
+      await tab.keyboard.press('Tab');
+      stops.push(await focus());
+    }
+    check(JSON.stringify(stops) === JSON.stringify(['compare', 'stopcompare', 'Track 00, same', 'prefix']), `${what}: Tab stops ${JSON.stringify(stops)}`);
+    await tab.keyboard.down('Shift');
+    await tab.keyboard.press('Tab');
+    await tab.keyboard.up('Shift');
+    await tab.keyboard.press('ArrowRight');
+    const moved = await focus();
+    await tab.keyboard.press('Enter');
+    const line = await nonempty(tab, 'sidesline');
+    check(moved === 'Track 01, differs' && line.startsWith('Track 01 differs in 1 byte, the first at offset 7 '), `${what}: the arrow moves to ${JSON.stringify(moved)}, Enter shows ${JSON.stringify(line)}`);
+    await tab.close();
+  }
+
+  // axe-core while comparing, a track shown with its bytes marked and a
+  // refusal beside it, in the light and the dark scheme.
+  for (const scheme of ['light', 'dark']) {
+    const what = `compare, axe-core, ${scheme}`;
+    const [path, other, wrong] = await images([
+      ['GAME.DSK', game],
+      ['TWO.DSK', changed(game, [3 * 4096, 3 * 4096 + 1, 3 * 4096 + 100])],
+      ['SHORT.p6', image(100, 3)],
+    ]);
+    const { tab } = await open(fileurl);
+    await tab.emulateMediaFeatures([{ name: 'prefers-color-scheme', value: scheme }]).catch(() => {});
+    if ((await tab.evaluate(() => matchMedia('(prefers-color-scheme: dark)').matches)) !== (scheme === 'dark')) {
+      console.log(`${what}: skipped, this driver can't set the colour scheme`);
+      await tab.close();
+      continue;
+    }
+    await pick(tab, 'Disk image', [path]);
+    await (await control(tab, 'Compare with', 'button')).uploadFile(other);
+    await nonempty(tab, 'comparelook');
+    await (await control(tab, 'Track 03, differs', 'button')).click();
+    await (await control(tab, 'Replace track 03', 'button')).uploadFile(wrong);
+    await nonempty(tab, 'patchalert');
+    await tab.evaluate(axe);
+    const found = await tab.evaluate(async () => (await window.axe.run(document)).violations.map((v) => `${v.id}: ${v.help} (${v.nodes.length})`));
+    check(found.length === 0, `${what}: ${found.join('; ') || 'no violations'}`);
+    await fs.mkdir(shots, { recursive: true });
+    await tab.screenshot({ path: join(shots, `${which}-compare-${scheme}.png`), fullPage: true });
     await tab.close();
   }
 });

@@ -164,6 +164,15 @@ export function comparer({ read, verdict, patchedname }) {
     if (warn) line.className = 'warn';
     box.append(line);
   }
+  // A refusal of a track file: an alert of its own, made as it is said
+  // (an element with the role, put in, is read out at once), so that the
+  // page's own alert stays its only one at other times.
+  function refuse(sentence) {
+    const line = document.createElement('p');
+    line.setAttribute('role', 'alert');
+    line.textContent = sentence;
+    patchalert.replaceChildren(line);
+  }
 
   // The tracks that differ between the image, as patched, and the other.
   function differing() {
@@ -285,7 +294,7 @@ export function comparer({ read, verdict, patchedname }) {
   async function replace(n, file) {
     clearpatchwords();
     if (file.size !== tracksize) {
-      say(patchalert, `${file.name} is ${many(file.size, 'byte', 'bytes')} long, not 4,096 as a track is: track ${two(n)} is left as it was.`);
+      refuse(`${file.name} is ${many(file.size, 'byte', 'bytes')} long, not 4,096 as a track is: track ${two(n)} is left as it was.`);
       return;
     }
     const image = state.image;
@@ -297,7 +306,7 @@ export function comparer({ read, verdict, patchedname }) {
     }
     if (image !== state.image) return;
     if (bytes === null || bytes.length !== tracksize) {
-      say(patchalert, `${file.name} could not be read: choose it again. Track ${two(n)} is left as it was.`);
+      refuse(`${file.name} could not be read: choose it again. Track ${two(n)} is left as it was.`);
       return;
     }
     const own = trackbytes(image.bytes, n);
@@ -388,7 +397,7 @@ export function comparer({ read, verdict, patchedname }) {
     cell.click();
     if (files.length !== 1) {
       clearpatchwords();
-      say(patchalert, `Drop one track file on a track's button to replace that track; ${files.length} were dropped, and track ${two(n)} is left as it was.`);
+      refuse(`Drop one track file on a track's button to replace that track; ${files.length} were dropped, and track ${two(n)} is left as it was.`);
       return;
     }
     replace(n, files[0]);
