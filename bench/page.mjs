@@ -1,24 +1,29 @@
 // The page's figures for bench/run: the median time, over ROUNDS cuts in
 // headless Chromium, from the click on "Cut into tracks" to the zip being
 // ready, for a 143,360-byte image; or, given BATCH, for that many copies of
-// it chosen at once and cut into one zip. Given "compare", the time from
-// choosing an image under "Compare with" (a copy of IMAGE with one byte
-// changed in each track) to the strip and the line saying how many tracks
-// differ; given "save", from the click on "Save patched image", with track
-// 00 replaced, to the patched image being offered.
+// it chosen at once and cut into one zip; or, given "1gib", from the choice
+// of a zip of about 1 MiB holding one entry of 1 GiB to the page's verdict
+// on it, which only the entry's first 143,360 bytes are inflated for. Given
+// "compare", the time from choosing an image under "Compare with" (a copy
+// of IMAGE with one byte changed in each track) to the strip and the line
+// saying how many tracks differ; given "save", from the click on "Save
+// patched image", with track 00 replaced, to the patched image offered.
 //
-//   node page.mjs PAGE.html WEBDIR IMAGE ROUNDS [BATCH|compare|save]
+//   node page.mjs PAGE.html WEBDIR IMAGE ROUNDS [BATCH|1gib|compare|save]
 import { accessSync, constants } from 'node:fs';
-import { copyFile, mkdtemp, readFile, rm, writeFile } from 'node:fs/promises';
+import { copyFile, mkdtemp, open, readFile, rm, writeFile } from 'node:fs/promises';
 import { createRequire } from 'node:module';
 import { tmpdir } from 'node:os';
 import { delimiter, join, resolve } from 'node:path';
 import { pathToFileURL } from 'node:url';
 
 const [page, webdir, image, rounds, mode] = process.argv.slice(2);
-const batch = /^\d+$/.test(mode ?? '') ? mode : undefined;
+const batch = /^\d+$|^1gib$/.test(mode ?? '') ? mode : undefined;
 const need = createRequire(resolve(webdir, 'package.json'));
 const puppeteer = (await import(pathToFileURL(need.resolve('puppeteer-core')))).default;
+const { Zip, ZipDeflate } = await import(pathToFileURL(need.resolve('fflate')));
+const huge = batch === '1gib';
+const entrybytes = 2 ** 30;
 
 const chromium = (process.env.PATH ?? '')
   .split(delimiter)
@@ -43,12 +48,63 @@ const tab = await browser.newPage();
 await tab.goto(pathToFileURL(page).href);
 const copies = await mkdtemp(join(tmpdir(), 'trakcut-batch-'));
 const images = [];
-for (let n = 0; n < Number(batch ?? 1); ++n) {
+// The zip of one entry of zeros, written as fflate deflates it, a MiB of
+// the entry at a time.
+async function writehuge(path) {
+  const file = await open(path, 'w');
+  const parts = [];
+  const zip = new Zip((error, data) => {
+    if (error) throw error;
+    parts.push(data);
+  });
+  const entry = new ZipDeflate('HUGE.DSK', { level: 6 });
+  zip.add(entry);
+  const mib = new Uint8Array(2 ** 20);
+  for (let at = 0; at < entrybytes; at += mib.length) entry.push(mib, at + mib.length >= entrybytes);
+  zip.end();
+  for (const part of parts) await file.write(part);
+  await file.close();
+}
+if (huge) {
+  images.push(join(copies, 'HUGE.zip'));
+  await writehuge(images[0]);
+}
+for (let n = 0; n < (huge ? 0 : Number(batch ?? 1)); ++n) {
   images.push(batch === undefined ? image : join(copies, `IMAGE${n}.DSK`));
   if (batch !== undefined) await copyFile(image, images.at(-1));
 }
-await (await tab.$('#image')).uploadFile(...images);
-await tab.waitForFunction(() => document.getElementById('look').textContent !== '');
+const times = [];
+// From the choice (the input's change) to the verdict in the look.
+for (let i = 0; huge && i < Number(rounds) + 1; ++i) {
+  const pending = tab.evaluate(
+    () =>
+      new Promise((done) => {
+        const look = document.getElementById('look');
+        document.getElementById('image').addEventListener(
+          'change',
+          () => {
+            const start = performance.now();
+            new MutationObserver((_, observer) => {
+              if (look.textContent.includes(' bytes')) {
+                observer.disconnect();
+                done(performance.now() - start);
+              }
+            }).observe(look, { childList: true, subtree: true, characterData: true });
+          },
+          { once: true },
+        );
+      }),
+  );
+  // Chosen afresh each time: the page is loaded again.
+  await (await tab.$('#image')).uploadFile(...images);
+  const ms = await pending;
+  if (i >= 1) times.push(ms); // the first warms the page up
+  await tab.reload();
+}
+if (!huge) {
+  await (await tab.$('#image')).uploadFile(...images);
+  await tab.waitForFunction(() => document.getElementById('look').textContent !== '');
+}
 
 // Times, in the page, from a click on the element start (or, with start
 // empty, from the next change event: a file chosen) until the element of
@@ -99,8 +155,7 @@ if (mode === 'save') {
   await (await tab.$('#replace')).uploadFile(join(copies, 'NEW00.p6'));
   await tab.waitForFunction(() => !document.getElementById('savepatched').hidden);
 }
-const times = [];
-for (let i = 0; i < Number(rounds) + 3; ++i) {
+for (let i = 0; !huge && i < Number(rounds) + 3; ++i) {
   let ms;
   if (mode === 'compare') {
     const shown = timed('comparelook', ' of 35 tracks differ', '');

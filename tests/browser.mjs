@@ -30,10 +30,14 @@ import { pathToFileURL } from 'node:url';
 const groups = [
   'cut_file_sizes',
   'cut_file_names',
+  'cut_file_prefixes',
   'cut_file_refusals',
+  'cut_file_prefix_refusals',
   'cut_http_sizes',
   'cut_http_names',
+  'cut_http_prefixes',
   'cut_http_refusals',
+  'cut_http_prefix_refusals',
   'one_tab',
   'one_cut',
   'tracks',
@@ -215,15 +219,18 @@ const options =
           'browser.download.always_ask_before_handling_new_types': false,
         },
       };
-const browser = await puppeteer.launch({
-  ...options,
-  // A desktop session's UTF-8 locale, whatever this shell's: under the C
-  // locale Chromium saves a name outside ASCII with its characters replaced.
-  env: { ...process.env, LC_ALL: 'C.UTF-8' },
-  headless: true,
-  userDataDir: await fs.mkdtemp(join(work, 'profile-')),
-  downloadBehavior: { policy: 'allow', downloadPath: downloads },
-});
+const launch = async (more = {}) =>
+  puppeteer.launch({
+    ...options,
+    ...more,
+    // A desktop session's UTF-8 locale, whatever this shell's: under the C
+    // locale Chromium saves a name outside ASCII with its characters replaced.
+    env: { ...process.env, LC_ALL: 'C.UTF-8' },
+    headless: true,
+    userDataDir: await fs.mkdtemp(join(work, 'profile-')),
+    downloadBehavior: { policy: 'allow', downloadPath: downloads },
+  });
+const browser = await launch();
 
 
 // How many saves the browser began: Chromium saves a name again over the
@@ -242,8 +249,8 @@ const saves = async (since) => (which === 'chromium' ? begun - since : (await fs
 // data: and blob: URLs it makes itself) counted, every
 // console line kept and every refusal of its Content-Security-Policy noted.
 // before runs in the page ahead of its own script.
-async function open(url, { width = 1280, height = 800, before } = {}) {
-  const tab = await browser.newPage();
+async function open(url, { width = 1280, height = 800, before, on = browser } = {}) {
+  const tab = await on.newPage();
   // An older Firefox (Debian 12's 140) sizes the viewport but knows no
   // screen orientation, which puppeteer sets beside it.
   await tab.setViewport({ width, height }).catch((error) => {
@@ -439,7 +446,15 @@ async function cutcase(url, c) {
     path = join(folder, c.file);
     if (c.folder) await fs.mkdir(path);
     else await writeimage(path, written(c.bytes), c.sparse);
-    await pick(tab, 'Disk image', [path]);
+    try {
+      await pick(tab, 'Disk image', [path]);
+    } catch (error) {
+      // Firefox's driver refuses to give a folder to a file input.
+      if (!c.folder) throw error;
+      console.log(`${what}: skipped, this driver can't pick a folder (${error.message.split('\n')[0].slice(0, 100)})`);
+      await tab.close();
+      return;
+    }
   } else {
     const names = await text(tab, '#names');
     check(names === '', `${what}: no names shown before an image is chosen (${JSON.stringify(names)})`);
@@ -524,8 +539,8 @@ async function unzipped(zip, name, what) {
 }
 
 const game = image(imagebytes, 1);
-// The table of cases, in three parts, each a group of its own from a file
-// and from a server: sizes, names, refusals.
+// The table of cases, in four parts, each a group of its own from a file
+// and from a server: sizes, names, prefixes typed, refusals.
 const sizecases = [
   { name: 'main_path', file: 'GAME.DSK', bytes: game, zipname: 'GAME-tracks.zip', look: /^143,360 bytes: a full image\.$/ },
   { name: 'short_image', file: 'SHORT.DSK', bytes: image(5000, 2), zipname: 'SHOR-tracks.zip', look: /^5,000 bytes: short, so tracks 02–34 come out blank and the end of track 01 is padded with blank bytes\./ },
@@ -570,6 +585,8 @@ const namecases = [
   { name: 'prefix_cut_3_bytes_into_a_character', file: 'a😀.dsk', bytes: game, zipname: 'a-tracks.zip' },
   { name: 'prefix_up_to_the_first_dot', file: 'A.B.DSK', bytes: game, zipname: 'A-tracks.zip', names: 'Makes "A00.p6", "A01.p6", … "A34.p6"' },
   { name: 'name_of_ten_cjk_characters', file: '一二三四五六七八九十.dsk', bytes: game, zipname: '一-tracks.zip' },
+];
+const prefixcases = [
   { name: 'prefix_typed', file: 'GAME.DSK', bytes: game, prefix: 'DISKIMAGE', zipname: 'DISK-tracks.zip', names: 'Makes "DISK00.p6", "DISK01.p6", … "DISK34.p6"' },
   { name: 'prefix_empty', file: 'GAME.DSK', bytes: game, prefix: '', zipname: 'tracks.zip', names: 'Makes "00.p6", "01.p6", … "34.p6"' },
   // The spaces show in the names line; the zip's own name is made safe.
@@ -619,7 +636,16 @@ const refusalcases = [
 // From a file, and from a static server on this machine, as from any host.
 const fileurl = pathToFileURL(page).href;
 const html = await fs.readFile(page);
-const cases = { sizes: sizecases, names: namecases, refusals: refusalcases };
+// The refusals' table runs as two groups: the prefixes the page refuses by
+// itself, and the rest.
+const refusedprefix = (c) => c.name.startsWith('prefix_');
+const cases = {
+  sizes: sizecases,
+  names: namecases,
+  prefixes: prefixcases,
+  refusals: refusalcases.filter((c) => !refusedprefix(c)),
+  prefix_refusals: refusalcases.filter(refusedprefix),
+};
 for (const [part, list] of Object.entries(cases))
   await group(`cut_file_${part}`, async () => {
     for (const c of list) await cutcase(fileurl, c);
@@ -1040,19 +1066,25 @@ await group('page', async () => {
 });
 
 // axe-core in the light and the dark scheme, with an image chosen and
-// after a refusal: no violations. The dark scheme is the browser's own
-// preference where the driver can't set it.
+// after a refusal: no violations. Where the driver can't set the scheme
+// (Firefox's), a browser of its own prefers the dark one.
 await group('axe_schemes', async () => {
+  let darkbrowser = null;
   for (const scheme of ['light', 'dark']) {
     const [path] = await images([['GAME.DSK', game]]);
     for (const after of ['an image chosen', 'a refusal']) {
       const what = `axe-core, ${scheme}, ${after}`;
-      const visit = await open(fileurl);
+      let visit = await open(fileurl);
+      await visit.tab.emulateMediaFeatures([{ name: 'prefers-color-scheme', value: scheme }]).catch(() => {});
+      if (scheme === 'dark' && which === 'firefox' && !(await visit.tab.evaluate(() => matchMedia('(prefers-color-scheme: dark)').matches))) {
+        await visit.tab.close();
+        darkbrowser ??= await launch({ extraPrefsFirefox: { ...options.extraPrefsFirefox, 'layout.css.prefers-color-scheme.content-override': 0 } });
+        visit = await open(fileurl, { on: darkbrowser });
+      }
       const { tab } = visit;
-      await tab.emulateMediaFeatures([{ name: 'prefers-color-scheme', value: scheme }]).catch(() => {});
       const dark = await tab.evaluate(() => matchMedia('(prefers-color-scheme: dark)').matches);
       if (dark !== (scheme === 'dark')) {
-        console.log(`${what}: skipped, this driver can't set the colour scheme`);
+        console.log(`${what}: skipped, the browser can't be made to prefer it`);
         await tab.close();
         continue;
       }
@@ -1074,6 +1106,7 @@ await group('axe_schemes', async () => {
       await tab.close();
     }
   }
+  await darkbrowser?.close();
 });
 
 // Firefox puts a chosen file back in the box on a reload: the page takes
@@ -1195,9 +1228,14 @@ await group('differential', async () => {
   // Runs one (image name, prefix) through the page: the entries of the zip
   // it would save, as names and lengths with their bytes' sum, or its
   // refusal, its own sentence and the cutter's line.
-  const throughpage = (name, prefix) =>
-    tab.evaluate(
-      async (name, prefix, bytes) => {
+  await tab.evaluate((bytes) => {
+    window.image = new Uint8Array(bytes);
+  }, Array.from(bytes));
+  // Many at a time: each call to the page costs far more than a cut.
+  const throughpage = (list) =>
+    tab.evaluate(async (list) => {
+      const results = [];
+      for (const [name, prefix] of list) {
         window.saving = null;
         // The zip is taken as the page offers it, and not saved.
         if (!window.caught) {
@@ -1214,32 +1252,39 @@ await group('differential', async () => {
           };
         }
         const data = new DataTransfer();
-        data.items.add(new File([new Uint8Array(bytes)], name));
+        data.items.add(new File([window.image], name));
         const input = document.getElementById('image');
         input.files = data.files;
         input.dispatchEvent(new Event('change'));
-        for (let i = 0; i < 200 && document.getElementById('look').textContent === ''; ++i) await new Promise((done) => setTimeout(done, 10));
+        for (let i = 0; i < 1000 && document.getElementById('look').textContent === ''; ++i) await new Promise((done) => setTimeout(done, 2));
         const box = document.getElementById('prefix');
         box.value = prefix;
         box.dispatchEvent(new Event('input'));
         document.querySelector('button[type=submit]').click();
-        for (let i = 0; i < 500 && window.saving === null && document.getElementById('alert').textContent === ''; ++i) await new Promise((done) => setTimeout(done, 10));
-        if (window.saving === null)
-          return { plain: document.querySelector('#alert .plain')?.textContent, said: document.querySelector('#alert .said')?.textContent };
-        return { zip: Array.from(new Uint8Array(await window.saving.arrayBuffer())) };
-      },
-      name,
-      prefix,
-      Array.from(bytes),
-    );
+        for (let i = 0; i < 2500 && window.saving === null && document.getElementById('alert').textContent === ''; ++i) await new Promise((done) => setTimeout(done, 2));
+        if (window.saving === null) {
+          results.push({ plain: document.querySelector('#alert .plain')?.textContent, said: document.querySelector('#alert .said')?.textContent });
+          continue;
+        }
+        // As base64, far quicker to hand over than an array of numbers.
+        const url = await new Promise((done) => {
+          const reader = new FileReader();
+          reader.onload = () => done(reader.result);
+          reader.readAsDataURL(window.saving);
+        });
+        results.push({ zip: url.slice(url.indexOf(',') + 1) });
+      }
+      return results;
+    }, list);
   // eslint-disable-next-line no-control-regex -- controls are among them
   const reserved = /[<>:"/\\|?*\u0000-\u001f\u007f]/;
   let agreed = 0;
   const disagreed = [];
-  const runs = [...prefixes.map((p) => ['GAME.DSK', p]), ...names.map((n) => [n, null])];
-  for (const [name, typed] of runs) {
-    const prefix = typed ?? name.split('.')[0];
-    const got = await throughpage(name, prefix);
+  const runs = [...prefixes.map((p) => ['GAME.DSK', p]), ...names.map((n) => [n, n.split('.')[0]])];
+  const chunk = 40;
+  const answers = [];
+  for (let at = 0; at < runs.length; at += chunk) answers.push(...(await throughpage(runs.slice(at, at + chunk))));
+  for (const [i, [name, prefix]] of runs.entries()) {
     // The prefix the tool takes, as the page reads it: four bytes at most,
     // between whole characters.
     const cut = cutof(prefix);
@@ -1249,15 +1294,16 @@ await group('differential', async () => {
     // page, which holds the file itself, need only answer without error.
     const valid = name !== '' && name !== '.' && name !== '..' && !/[/\0]/.test(name) && Buffer.byteLength(name) <= 255;
     if (valid) await fs.writeFile(join(folder, name), bytes);
+    const run = native !== undefined && valid && !own ? spawnSync(native, [name, prefix], { cwd: folder }) : null;
+    const got = answers[i];
     let same;
     if (own) same = got.plain !== undefined && got.said === undefined && /^The (prefix|name)/.test(got.plain);
-    else if (native === undefined || !valid) same = got.zip !== undefined || got.plain !== undefined;
+    else if (run === null) same = got.zip !== undefined || got.plain !== undefined;
     else {
-      const run = spawnSync(native, [name, prefix], { cwd: folder });
       if (run.status !== 0) same = got.said === run.stderr.toString().trimEnd();
       else if (got.zip === undefined) same = false;
       else {
-        const entries = unzipSync(Uint8Array.from(got.zip));
+        const entries = unzipSync(new Uint8Array(Buffer.from(got.zip, 'base64')));
         const written = (await fs.readdir(folder, { encoding: 'buffer' })).filter((e) => e.toString() !== name);
         // The native tool's names are bytes; where they are UTF-8, they are
         // the page's names exactly; the bytes are the same either way.
