@@ -51,6 +51,7 @@ const groups = [
   'folder_drop',
   'differential',
   'compare',
+  'compare_mend',
   'axe_screenshots',
 ];
 if (process.argv[2] === '--groups') {
@@ -1341,107 +1342,107 @@ await group('page', async () => {
   check(!(await shown(fileurl)).includes(notice), 'the page shows no notice of the template');
 });
 
-// Two images set against each other, track by track, and an image mended a
-// track at a time: what the page says against cmp -l of the native tool's
-// tracks, what it saves against cat of those tracks with the new ones in
-// their places; the keyboard, the words and axe-core while comparing.
-await group('compare', async () => {
-  const two = (n) => String(n).padStart(2, '0');
-  const cmp = onpath(['cmp']);
-  const cat = onpath(['cat']);
-  const dumper = onpath(['hexdump']);
-  // The words in the element of that id, once there are any.
-  const nonempty = async (tab, id) => {
-    await until(tab, `words in #${id}`, (id) => document.getElementById(id).textContent !== '', [id]);
-    return text(tab, `#${id}`);
-  };
-  // The native tool's 35 tracks of an image, as files: their paths.
-  const cuttracks = async (name, bytes) => {
-    const folder = await fs.mkdtemp(join(work, 'cmp-'));
-    const { files } = await expected(name, bytes, 'T');
-    return Promise.all(
-      Object.entries(files).map(async ([file, data]) => {
-        await fs.writeFile(join(folder, file), data);
-        return join(folder, file);
-      }),
-    );
-  };
-  // cmp -l of two files: each differing byte's offset (from 0) and both
-  // values.
-  const cmpl = (a, b) =>
-    spawnSync(cmp, ['-l', a, b])
-      .stdout.toString()
-      .split('\n')
-      .filter(Boolean)
-      .map((line) => line.trim().split(/\s+/))
-      .map(([at, x, y]) => ({ at: Number(at) - 1, a: parseInt(x, 8), b: parseInt(y, 8) }));
-  const hexlines = (path, all) => spawnSync(dumper, [...(all ? ['-v'] : []), '-C', path]).stdout.toString().trimEnd().split('\n');
-  // A pane of the comparison: its lines, and the bytes marked in its hex
-  // column (offset -> the hex shown) and in its text column (offset -> the
-  // character).
-  const pane = async (tab, id) => {
-    const { whole, marks } = await tab.$eval(`#${id}`, (pre) => {
-      let at = 0;
-      const found = [];
-      for (const node of pre.childNodes) {
-        if (node.nodeName === 'MARK') found.push([at, node.textContent]);
-        at += node.textContent.length;
-      }
-      return { whole: pre.textContent, marks: found };
-    });
-    const starts = [];
-    let start = 0;
-    for (const line of whole.split('\n')) {
-      starts.push(start);
-      start += line.length + 1;
+// The tools the comparing and mending are checked against, and what they
+// say; the page's words and marks as read from it.
+const two = (n) => String(n).padStart(2, '0');
+const cmp = onpath(['cmp']);
+const cat = onpath(['cat']);
+const dumper = onpath(['hexdump']);
+// The words in the element of that id, once there are any.
+const nonempty = async (tab, id) => {
+  await until(tab, `words in #${id}`, (id) => document.getElementById(id).textContent !== '', [id]);
+  return text(tab, `#${id}`);
+};
+// The native tool's 35 tracks of an image, as files: their paths.
+const cuttracks = async (name, bytes) => {
+  const folder = await fs.mkdtemp(join(work, 'cmp-'));
+  const { files } = await expected(name, bytes, 'T');
+  return Promise.all(
+    Object.entries(files).map(async ([file, data]) => {
+      await fs.writeFile(join(folder, file), data);
+      return join(folder, file);
+    }),
+  );
+};
+// cmp -l of two files: each differing byte's offset (from 0) and both
+// values.
+const cmpl = (a, b) =>
+  spawnSync(cmp, ['-l', a, b])
+    .stdout.toString()
+    .split('\n')
+    .filter(Boolean)
+    .map((line) => line.trim().split(/\s+/))
+    .map(([at, x, y]) => ({ at: Number(at) - 1, a: parseInt(x, 8), b: parseInt(y, 8) }));
+const hexlines = (path, all) => spawnSync(dumper, [...(all ? ['-v'] : []), '-C', path]).stdout.toString().trimEnd().split('\n');
+// A pane of the comparison: its lines, and the bytes marked in its hex
+// column (offset -> the hex shown) and in its text column (offset -> the
+// character).
+const pane = async (tab, id) => {
+  const { whole, marks } = await tab.$eval(`#${id}`, (pre) => {
+    let at = 0;
+    const found = [];
+    for (const node of pre.childNodes) {
+      if (node.nodeName === 'MARK') found.push([at, node.textContent]);
+      at += node.textContent.length;
     }
-    const hex = new Map();
-    const chars = new Map();
-    const lines = whole.split('\n');
-    for (const [at, shown] of marks) {
-      let row = starts.length - 1;
-      while (starts[row] > at) --row;
-      const base = parseInt(lines[row].slice(0, 8), 16);
-      const column = at - starts[row];
-      for (let c = column; c < column + shown.length; ++c) {
-        const part = shown.slice(c - column);
-        if (c >= 61) chars.set(base + c - 61, part[0]);
-        else if (c >= 10 && c < 34 && (c - 10) % 3 === 0) hex.set(base + (c - 10) / 3, part.slice(0, 2));
-        else if (c >= 35 && c < 58 && (c - 11) % 3 === 0) hex.set(base + (c - 11) / 3, part.slice(0, 2));
-      }
+    return { whole: pre.textContent, marks: found };
+  });
+  const starts = [];
+  let start = 0;
+  for (const line of whole.split('\n')) {
+    starts.push(start);
+    start += line.length + 1;
+  }
+  const hex = new Map();
+  const chars = new Map();
+  const lines = whole.split('\n');
+  for (const [at, shown] of marks) {
+    let row = starts.length - 1;
+    while (starts[row] > at) --row;
+    const base = parseInt(lines[row].slice(0, 8), 16);
+    const column = at - starts[row];
+    for (let c = column; c < column + shown.length; ++c) {
+      const part = shown.slice(c - column);
+      if (c >= 61) chars.set(base + c - 61, part[0]);
+      else if (c >= 10 && c < 34 && (c - 10) % 3 === 0) hex.set(base + (c - 10) / 3, part.slice(0, 2));
+      else if (c >= 35 && c < 58 && (c - 11) % 3 === 0) hex.set(base + (c - 11) / 3, part.slice(0, 2));
     }
-    return { lines, hex, chars };
-  };
-  // Whether a pane is the track at path in hexdump -C's form: each line it
-  // shows is hexdump -v -C's at that offset, each "*" stands for lines like
-  // the one above it.
-  const dumpform = (lines, path) => {
-    const every = hexlines(path, true);
-    const body = (line) => line.slice(8);
-    let last = null;
-    let folded = false;
-    for (const line of lines.slice(0, -1)) {
-      if (line === '*') {
-        folded = true;
-        continue;
-      }
-      const row = parseInt(line.slice(0, 8), 16) / 16;
-      if (every[row] !== line) return false;
-      if (folded) for (let r = last + 1; r < row; ++r) if (body(every[r]) !== body(every[last])) return false;
-      if (!folded && last !== null && row !== last + 1) return false;
-      last = row;
-      folded = false;
+  }
+  return { lines, hex, chars };
+};
+// Whether a pane is the track at path in hexdump -C's form: each line it
+// shows is hexdump -v -C's at that offset, each "*" stands for lines like
+// the one above it.
+const dumpform = (lines, path) => {
+  const every = hexlines(path, true);
+  const body = (line) => line.slice(8);
+  let last = null;
+  let folded = false;
+  for (const line of lines.slice(0, -1)) {
+    if (line === '*') {
+      folded = true;
+      continue;
     }
-    return lines.at(-1) === every.at(-1);
-  };
-  const strip = (tab) => tab.$$eval('#strip button', (all) => all.map((b) => b.getAttribute('aria-label')));
-  const blanks = (paths) => Promise.all(paths.map(async (p) => (await fs.readFile(p)).every((b) => b === 0xff)));
+    const row = parseInt(line.slice(0, 8), 16) / 16;
+    if (every[row] !== line) return false;
+    if (folded) for (let r = last + 1; r < row; ++r) if (body(every[r]) !== body(every[last])) return false;
+    if (!folded && last !== null && row !== last + 1) return false;
+    last = row;
+    folded = false;
+  }
+  return lines.at(-1) === every.at(-1);
+};
+const strip = (tab) => tab.$$eval('#strip button', (all) => all.map((b) => b.getAttribute('aria-label')));
+const blanks = (paths) => Promise.all(paths.map(async (p) => (await fs.readFile(p)).every((b) => b === 0xff)));
 
-  const changed = (bytes, at) => {
-    const copy = Uint8Array.from(bytes);
-    for (const i of at) copy[i] ^= 0x5a;
-    return copy;
-  };
+const changed = (bytes, at) => {
+  const copy = Uint8Array.from(bytes);
+  for (const i of at) copy[i] ^= 0x5a;
+  return copy;
+};
+// Two images set against each other, track by track: what the page says
+// and marks against cmp -l of the native tool's tracks, one table of pairs.
+await group('compare', async () => {
   const pairs = [
     { name: 'same', a: ['GAME.DSK', game], b: ['COPY.DSK', Uint8Array.from(game)] },
     { name: 'one_byte', a: ['GAME.DSK', game], b: ['ONE.DSK', changed(game, [5000])] },
@@ -1514,9 +1515,28 @@ await group('compare', async () => {
     const said = await nonempty(tab, 'comparelook');
     check(said === 'BOTH.zip holds 2 images: a batch is not compared. Choose one image to compare with.', `${what}: ${JSON.stringify(said)}`);
     check((await strip(tab)).every((n) => !/same|differs/.test(n)), `${what}: the strip is left plain`);
+    const [empty, second] = await images([
+      ['EMPTY.zip', zipSync({})],
+      ['SECOND.DSK', game],
+    ]);
+    await (await control(tab, 'Compare with', 'button')).uploadFile(empty);
+    await until(tab, 'the empty zip', () => !document.getElementById('comparelook').textContent.includes('BOTH'));
+    const emptysaid = await text(tab, '#comparelook');
+    check(emptysaid === 'EMPTY.zip is a zip with no disk image in it.', `${what}: an empty zip: ${JSON.stringify(emptysaid)}`);
+    await pick(tab, 'Disk image', [one, second]);
+    check(await tab.$eval('#tracks', (e) => e.hidden), `${what}: two images under "Disk image" show no strip to mark`);
+    await (await control(tab, 'Compare with', 'button')).uploadFile(second);
+    await until(tab, 'the one image', () => document.getElementById('comparelook').textContent.includes('SECOND'));
+    const leftsaid = await text(tab, '#comparelook');
+    check(leftsaid === 'To compare SECOND.DSK with another image, choose one image under "Disk image" too.', `${what}: a batch under "Disk image": ${JSON.stringify(leftsaid)}`);
     await tab.close();
   }
+});
 
+// An image mended a track at a time, what it saves against cat of the
+// native tool's tracks with the new ones in their places; the keyboard and
+// axe-core while comparing.
+await group('compare_mend', async () => {
   // Mending: tracks replaced by a file chosen and by one dropped, a file of
   // the wrong size refused, one put back by "Undo" and one by choosing the
   // image's own track again; the patched image saved against cat.
@@ -1629,6 +1649,9 @@ await group('compare', async () => {
 
   // axe-core while comparing, a track shown with its bytes marked and a
   // refusal beside it, in the light and the dark scheme.
+  // Firefox's driver can't set the scheme: there a browser of its own
+  // prefers the dark one, as in axe_schemes.
+  let darkfirefox = null;
   for (const scheme of ['light', 'dark']) {
     const what = `compare, axe-core, ${scheme}`;
     const [path, other, wrong] = await images([
@@ -1636,10 +1659,16 @@ await group('compare', async () => {
       ['TWO.DSK', changed(game, [3 * 4096, 3 * 4096 + 1, 3 * 4096 + 100])],
       ['SHORT.p6', image(100, 3)],
     ]);
-    const { tab } = await open(fileurl);
+    let { tab } = await open(fileurl);
     await tab.emulateMediaFeatures([{ name: 'prefers-color-scheme', value: scheme }]).catch(() => {});
-    if ((await tab.evaluate(() => matchMedia('(prefers-color-scheme: dark)').matches)) !== (scheme === 'dark')) {
-      console.log(`${what}: skipped, this driver can't set the colour scheme`);
+    const prefers = () => tab.evaluate(() => matchMedia('(prefers-color-scheme: dark)').matches);
+    if (scheme === 'dark' && which === 'firefox' && !(await prefers())) {
+      await tab.close();
+      darkfirefox ??= await launch({ extraPrefsFirefox: { ...options.extraPrefsFirefox, 'layout.css.prefers-color-scheme.content-override': 0 } });
+      ({ tab } = await open(fileurl, { on: darkfirefox }));
+    }
+    if ((await prefers()) !== (scheme === 'dark')) {
+      check(process.env.CI !== 'true', `${what}: skipped, the browser can't be made to prefer it`);
       await tab.close();
       continue;
     }
@@ -1656,6 +1685,7 @@ await group('compare', async () => {
     await tab.screenshot({ path: join(shots, `${which}-compare-${scheme}.png`), fullPage: true });
     await tab.close();
   }
+  await darkfirefox?.close();
 });
 
 // No accessibility violations, and screenshots at two widths, one with a

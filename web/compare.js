@@ -379,7 +379,12 @@ export function comparer({ read, verdict, patchedname }) {
   replaceinput.addEventListener('change', () => {
     const [file] = replaceinput.files;
     const n = state.shown;
-    if (file !== undefined && n >= 0) replace(n, file);
+    // Emptied once taken, so that the box shows no refused file as chosen
+    // and the same file may be chosen again, after an undo.
+    if (file !== undefined && n >= 0)
+      replace(n, file).finally(() => {
+        replaceinput.value = '';
+      });
   });
   undo.addEventListener('click', () => restore(state.shown));
   save.addEventListener('click', savepatched);
