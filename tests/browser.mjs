@@ -1374,9 +1374,9 @@ const cmpl = (a, b) =>
     .map((line) => line.trim().split(/\s+/))
     .map(([at, x, y]) => ({ at: Number(at) - 1, a: parseInt(x, 8), b: parseInt(y, 8) }));
 const hexlines = (path, all) => spawnSync(dumper, [...(all ? ['-v'] : []), '-C', path]).stdout.toString().trimEnd().split('\n');
-// A pane of the comparison: its lines, and the bytes marked in its hex
-// column (offset -> the hex shown) and in its text column (offset -> the
-// character).
+// A pane of the comparison: its lines, the bytes marked in its hex column
+// (offset -> the hex shown) and in its text column (offset -> the
+// character), and whether each mark in the hex holds whole bytes.
 const pane = async (tab, id) => {
   const { whole, marks } = await tab.$eval(`#${id}`, (pre) => {
     let at = 0;
@@ -1387,6 +1387,8 @@ const pane = async (tab, id) => {
     }
     return { whole: pre.textContent, marks: found };
   });
+  // A mark in the hex holds whole bytes: it begins and ends on one.
+  let bytewise = true;
   const starts = [];
   let start = 0;
   for (const line of whole.split('\n')) {
@@ -1401,6 +1403,7 @@ const pane = async (tab, id) => {
     while (starts[row] > at) --row;
     const base = parseInt(lines[row].slice(0, 8), 16);
     const column = at - starts[row];
+    if (column < 60 && shown.trim() !== shown) bytewise = false;
     for (let c = column; c < column + shown.length; ++c) {
       const part = shown.slice(c - column);
       if (c >= 61) chars.set(base + c - 61, part[0]);
@@ -1408,7 +1411,7 @@ const pane = async (tab, id) => {
       else if (c >= 35 && c < 58 && (c - 11) % 3 === 0) hex.set(base + (c - 11) / 3, part.slice(0, 2));
     }
   }
-  return { lines, hex, chars };
+  return { lines, hex, chars, bytewise };
 };
 // Whether a pane is the track at path in hexdump -C's form: each line it
 // shows is hexdump -v -C's at that offset, each "*" stands for lines like
@@ -1450,6 +1453,7 @@ await group('compare', async () => {
     { name: 'one_image_shorter', a: ['GAME.DSK', game], b: ['SHORT.DSK', game.subarray(0, 10000)] },
     { name: 'one_image_empty', a: ['EMPTY.DSK', new Uint8Array()], b: ['GAME.DSK', game] },
     { name: 'empty_and_blank', a: ['EMPTY.DSK', new Uint8Array()], b: ['BLANK.DSK', new Uint8Array(imagebytes).fill(0xff)] },
+    { name: 'every_byte', a: ['BLANK.DSK', new Uint8Array(imagebytes).fill(0xff)], b: ['ZERO.DSK', new Uint8Array(imagebytes)] },
     { name: 'zips', a: ['Game Disk.zip', game, 'Game.dsk'], b: ['Other.zip', changed(game, [100, 34 * 4096])] , inner: 'Other.dsk' },
   ];
   for (const p of pairs) {
@@ -1488,7 +1492,7 @@ await group('compare', async () => {
       check(line?.startsWith(wantline), `${what}: track ${two(n)}: ${JSON.stringify(line)}`);
       const [left, right] = [await pane(tab, 'left'), await pane(tab, 'right')];
       const marked = (m, side) => d.length === m.size && d.every((e) => m.get(e.at) === e[side].toString(16).padStart(2, '0'));
-      check(marked(left.hex, 'a') && marked(right.hex, 'b'), `${what}: track ${two(n)}: the ${d.length} bytes cmp -l lists marked in hex on both sides (${left.hex.size}, ${right.hex.size} marked)`);
+      check(marked(left.hex, 'a') && marked(right.hex, 'b') && left.bytewise && right.bytewise, `${what}: track ${two(n)}: the ${d.length} bytes cmp -l lists marked in hex on both sides (${left.hex.size}, ${right.hex.size} marked)`);
       check(left.chars.size === d.length && right.chars.size === d.length && d.every((e) => left.chars.has(e.at) && right.chars.has(e.at)), `${what}: track ${two(n)}: and in the text column`);
       check(dumpform(left.lines, ta[n]) && dumpform(right.lines, tb[n]), `${what}: track ${two(n)}: both dumps in hexdump -C's form (${left.lines.length}, ${right.lines.length} lines)`);
       if (d.length === 0) check(JSON.stringify(left.lines) === JSON.stringify(hexlines(ta[n])), `${what}: track ${two(n)}, the same on both sides, is dumped as hexdump -C does`);
