@@ -1452,7 +1452,8 @@ await group('compare', async () => {
     { name: 'two_tracks', a: ['GAME.DSK', game], b: ['TWO.DSK', changed(game, [3 * 4096, 3 * 4096 + 15, 3 * 4096 + 16, 3 * 4096 + 2000, 18 * 4096 - 1])] },
     { name: 'one_image_shorter', a: ['GAME.DSK', game], b: ['SHORT.DSK', game.subarray(0, 10000)] },
     { name: 'one_image_empty', a: ['EMPTY.DSK', new Uint8Array()], b: ['GAME.DSK', game] },
-    { name: 'empty_and_blank', a: ['EMPTY.DSK', new Uint8Array()], b: ['BLANK.DSK', new Uint8Array(imagebytes).fill(0xff)] },
+    { name: 'blank_and_empty', a: ['BLANK.DSK', new Uint8Array(imagebytes).fill(0xff)], b: ['EMPTY.DSK', new Uint8Array()] },
+    { name: 'one_byte_in_blank', a: ['BLANK.DSK', new Uint8Array(imagebytes).fill(0xff)], b: ['DOT.DSK', changed(new Uint8Array(imagebytes).fill(0xff), [5 * 4096 + 3])] },
     { name: 'every_byte', a: ['BLANK.DSK', new Uint8Array(imagebytes).fill(0xff)], b: ['ZERO.DSK', new Uint8Array(imagebytes)] },
     { name: 'zips', a: ['Game Disk.zip', game, 'Game.dsk'], b: ['Other.zip', changed(game, [100, 34 * 4096])] , inner: 'Other.dsk' },
   ];
@@ -1495,6 +1496,8 @@ await group('compare', async () => {
       check(marked(left.hex, 'a') && marked(right.hex, 'b') && left.bytewise && right.bytewise, `${what}: track ${two(n)}: the ${d.length} bytes cmp -l lists marked in hex on both sides (${left.hex.size}, ${right.hex.size} marked)`);
       check(left.chars.size === d.length && right.chars.size === d.length && d.every((e) => left.chars.has(e.at) && right.chars.has(e.at)), `${what}: track ${two(n)}: and in the text column`);
       check(dumpform(left.lines, ta[n]) && dumpform(right.lines, tb[n]), `${what}: track ${two(n)}: both dumps in hexdump -C's form (${left.lines.length}, ${right.lines.length} lines)`);
+      const offsets = (lines) => JSON.stringify(lines.map((line) => line.slice(0, 8)));
+      check(offsets(left.lines) === offsets(right.lines), `${what}: track ${two(n)}: the two dumps keep their lines together`);
       if (d.length === 0) check(JSON.stringify(left.lines) === JSON.stringify(hexlines(ta[n])), `${what}: track ${two(n)}, the same on both sides, is dumped as hexdump -C does`);
       const hidden = await tab.$eval('#dump', (e) => e.hidden);
       check(hidden, `${what}: track ${two(n)}: the single dump gives way to the two`);

@@ -177,19 +177,8 @@ export function comparer({ read, verdict, patchedname }) {
   // The tracks that differ between the image, as patched, and the other.
   function differing() {
     const differ = [];
-    const other = state.other.bytes;
-    for (let n = 0; n < trackcount; ++n) {
-      const a = lefttrack(n);
-      const start = n * tracksize;
-      // A track past the other's end is all 0xFF there.
-      for (let i = 0; i < tracksize; ++i) {
-        const b = start + i < other.length ? other[start + i] : blankbyte;
-        if (a[i] !== b) {
-          differ.push(n);
-          break;
-        }
-      }
-    }
+    for (let n = 0; n < trackcount; ++n)
+      if (differences(lefttrack(n), trackbytes(state.other.bytes, n)).length > 0) differ.push(n);
     return differ;
   }
 
