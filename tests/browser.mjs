@@ -1457,8 +1457,16 @@ await group('compare', async () => {
     { name: 'every_byte', a: ['BLANK.DSK', new Uint8Array(imagebytes).fill(0xff)], b: ['ZERO.DSK', new Uint8Array(imagebytes)] },
     { name: 'zips', a: ['Game Disk.zip', game, 'Game.dsk'], b: ['Other.zip', changed(game, [100, 34 * 4096])] , inner: 'Other.dsk' },
   ];
-  for (const p of pairs) {
-    const what = `compare ${p.name}`;
+  // From a file, and two of them from a server on this machine too.
+  const server = createServer((request, response) => {
+    response.writeHead(200, { 'content-type': 'text/html; charset=utf-8' });
+    response.end(html);
+  });
+  await new Promise((done) => server.listen(0, '127.0.0.1', done));
+  const served = `http://127.0.0.1:${server.address().port}/trakcut.html`;
+  const runs = [...pairs.map((p) => [p, fileurl]), ...pairs.filter((p) => ['two_tracks', 'zips'].includes(p.name)).map((p) => [p, served])];
+  for (const [p, url] of runs) {
+    const what = `compare ${p.name}${url === served ? ' (http)' : ''}`;
     if (cmp === null || dumper === null) {
       check(process.env.CI !== 'true', `${what}: skipped, cmp or hexdump missing (install diffutils and bsdextrautils)`);
       continue;
@@ -1472,7 +1480,8 @@ await group('compare', async () => {
     const diffs = ta.map((path, n) => cmpl(path, tb[n]));
     const differ = diffs.flatMap((d, n) => (d.length > 0 ? [n] : []));
     const blank = await blanks(ta);
-    const { tab } = await open(fileurl);
+    const visit = await open(url);
+    const { tab } = visit;
     await pick(tab, 'Disk image', [pa]);
     await (await control(tab, 'Compare with', 'button')).uploadFile(pb);
     const said = await nonempty(tab, 'comparelook');
@@ -1506,8 +1515,11 @@ await group('compare', async () => {
     await (await control(tab, 'Stop comparing', 'button')).click();
     const plain = Array.from({ length: trackcount }, (_, n) => `Track ${two(n)}${blank[n] ? ', blank' : ''}`);
     check(JSON.stringify(await strip(tab)) === JSON.stringify(plain) && (await text(tab, '#comparelook')) === '', `${what}: "Stop comparing" gives the plain strip back`);
+    await clean(visit, what);
     await tab.close();
   }
+
+  server.close();
 
   // What can't be compared: a batch on either side, an empty zip.
   {
