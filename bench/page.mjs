@@ -3,17 +3,22 @@
 // ready, for a 143,360-byte image; or, given BATCH, for that many copies of
 // it chosen at once and cut into one zip; or, given "1gib", from the choice
 // of a zip of about 1 MiB holding one entry of 1 GiB to the page's verdict
-// on it, which only the entry's first 143,360 bytes are inflated for.
+// on it, which only the entry's first 143,360 bytes are inflated for. Given
+// "compare", the time from choosing an image under "Compare with" (a copy
+// of IMAGE with one byte changed in each track) to the strip and the line
+// saying how many tracks differ; given "save", from the click on "Save
+// patched image", with track 00 replaced, to the patched image offered.
 //
-//   node page.mjs PAGE.html WEBDIR IMAGE ROUNDS [BATCH|1gib]
+//   node page.mjs PAGE.html WEBDIR IMAGE ROUNDS [BATCH|1gib|compare|save]
 import { accessSync, constants } from 'node:fs';
-import { copyFile, mkdtemp, open, rm } from 'node:fs/promises';
+import { copyFile, mkdtemp, open, readFile, rm, writeFile } from 'node:fs/promises';
 import { createRequire } from 'node:module';
 import { tmpdir } from 'node:os';
 import { delimiter, join, resolve } from 'node:path';
 import { pathToFileURL } from 'node:url';
 
-const [page, webdir, image, rounds, batch] = process.argv.slice(2);
+const [page, webdir, image, rounds, mode] = process.argv.slice(2);
+const batch = /^\d+$|^1gib$/.test(mode ?? '') ? mode : undefined;
 const need = createRequire(resolve(webdir, 'package.json'));
 const puppeteer = (await import(pathToFileURL(need.resolve('puppeteer-core')))).default;
 const { Zip, ZipDeflate } = await import(pathToFileURL(need.resolve('fflate')));
@@ -100,23 +105,65 @@ if (!huge) {
   await (await tab.$('#image')).uploadFile(...images);
   await tab.waitForFunction(() => document.getElementById('look').textContent !== '');
 }
-for (let i = 0; !huge && i < Number(rounds) + 3; ++i) {
-  const ms = await tab.evaluate(
-    () =>
-      new Promise((done) => {
-        const status = document.getElementById('status');
-        status.textContent = '';
-        const start = performance.now();
+
+// Times, in the page, from a click on the element start (or, with start
+// empty, from the next change event: a file chosen) until the element of
+// that id holds text with done in it: milliseconds.
+const timed = (id, done, start) =>
+  tab.evaluate(
+    (id, done, start) =>
+      new Promise((finish) => {
+        const box = document.getElementById(id);
+        box.textContent = '';
+        let began = performance.now();
+        if (start === '')
+          document.addEventListener(
+            'change',
+            () => {
+              began = performance.now();
+            },
+            { capture: true, once: true },
+          );
         new MutationObserver((_, observer) => {
-          if (status.textContent.includes(' cut into ')) {
+          if (box.textContent.includes(done)) {
             observer.disconnect();
-            done(performance.now() - start);
+            finish(performance.now() - began);
           }
-        }).observe(status, { childList: true, subtree: true, characterData: true });
-        document.querySelector('button[type=submit]').click();
+        }).observe(box, { childList: true, subtree: true, characterData: true });
+        if (start !== '') document.querySelector(start).click();
       }),
+    id,
+    done,
+    start,
   );
-  if (i >= 3) times.push(ms); // the first cuts compile the module
+
+// Two others for "Compare with", chosen in turn so that each choice is a
+// change; for "save", track 00 replaced first.
+const others = [];
+if (mode === 'compare') {
+  const bytes = await readFile(image);
+  for (const n of [1, 2]) {
+    const other = Uint8Array.from(bytes);
+    for (let t = 0; t < 35; ++t) other[t * 4096 + n] ^= 0xff;
+    others.push(join(copies, `OTHER${n}.DSK`));
+    await writeFile(others.at(-1), other);
+  }
+}
+if (mode === 'save') {
+  await writeFile(join(copies, 'NEW00.p6'), new Uint8Array(4096));
+  await tab.click('#strip button');
+  await (await tab.$('#replace')).uploadFile(join(copies, 'NEW00.p6'));
+  await tab.waitForFunction(() => !document.getElementById('savepatched').hidden);
+}
+for (let i = 0; !huge && i < Number(rounds) + 3; ++i) {
+  let ms;
+  if (mode === 'compare') {
+    const shown = timed('comparelook', ' of 35 tracks differ', '');
+    await (await tab.$('#compare')).uploadFile(others[i % 2]);
+    ms = await shown;
+  } else if (mode === 'save') ms = await timed('patchstatus', 'Saved ', '#savepatched');
+  else ms = await timed('status', ' cut into ', 'button[type=submit]');
+  if (i >= 3) times.push(ms); // the first rounds compile the module
 }
 await browser.close();
 await rm(copies, { recursive: true, force: true });

@@ -50,6 +50,8 @@ const groups = [
   'reload',
   'folder_drop',
   'differential',
+  'compare',
+  'compare_mend',
   'axe_screenshots',
 ];
 if (process.argv[2] === '--groups') {
@@ -1017,11 +1019,14 @@ await group('keyboard', async () => {
   }
   console.log(`keyboard: file picked ${chosen ? 'through the chooser' : 'without a chooser'}`);
   await looked(tab);
-  // The strip is one stop: Tab lands on its first track, the arrows, Home
-  // and End move inside it, and Enter shows the track.
+  // "Compare with" is beside "Disk image". The strip is one stop: Tab
+  // lands on its first track, the arrows, Home and End move inside it, and
+  // Enter shows the track.
   const label = () => tab.evaluate(() => document.activeElement?.getAttribute('aria-label') ?? document.activeElement?.id ?? '');
   await tab.keyboard.press('Tab');
-  check((await label()) === 'Track 00', `keyboard: Tab goes from "Disk image" to the strip's first track (${await label()})`);
+  check((await focused()) === 'compare', `keyboard: Tab goes from "Disk image" to "Compare with" (${await focused()})`);
+  await tab.keyboard.press('Tab');
+  check((await label()) === 'Track 00', `keyboard: Tab goes from "Compare with" to the strip's first track (${await label()})`);
   const moves = [];
   for (const key of ['ArrowRight', 'ArrowRight', 'ArrowLeft', 'ArrowDown', 'ArrowUp', 'End', 'ArrowRight', 'Home', 'ArrowLeft']) {
     await tab.keyboard.press(key);
@@ -1335,6 +1340,371 @@ await group('page', async () => {
   const template = await shown(pathToFileURL(join(webdir, 'trakcut.html')).href);
   check(template.includes(notice) && template.includes('cmake --workflow --preset page'), 'the template says it is not the page, and how to build it');
   check(!(await shown(fileurl)).includes(notice), 'the page shows no notice of the template');
+});
+
+// The tools the comparing and mending are checked against, and what they
+// say; the page's words and marks as read from it.
+const two = (n) => String(n).padStart(2, '0');
+const cmp = onpath(['cmp']);
+const cat = onpath(['cat']);
+const dumper = onpath(['hexdump']);
+// The words in the element of that id, once there are any.
+const nonempty = async (tab, id) => {
+  await until(tab, `words in #${id}`, (id) => document.getElementById(id).textContent !== '', [id]);
+  return text(tab, `#${id}`);
+};
+// The native tool's 35 tracks of an image, as files: their paths.
+const cuttracks = async (name, bytes) => {
+  const folder = await fs.mkdtemp(join(work, 'cmp-'));
+  const { files } = await expected(name, bytes, 'T');
+  return Promise.all(
+    Object.entries(files).map(async ([file, data]) => {
+      await fs.writeFile(join(folder, file), data);
+      return join(folder, file);
+    }),
+  );
+};
+// cmp -l of two files: each differing byte's offset (from 0) and both
+// values.
+const cmpl = (a, b) =>
+  spawnSync(cmp, ['-l', a, b])
+    .stdout.toString()
+    .split('\n')
+    .filter(Boolean)
+    .map((line) => line.trim().split(/\s+/))
+    .map(([at, x, y]) => ({ at: Number(at) - 1, a: parseInt(x, 8), b: parseInt(y, 8) }));
+const hexlines = (path, all) => spawnSync(dumper, [...(all ? ['-v'] : []), '-C', path]).stdout.toString().trimEnd().split('\n');
+// A pane of the comparison: its lines, the bytes marked in its hex column
+// (offset -> the hex shown) and in its text column (offset -> the
+// character), and whether each mark in the hex holds whole bytes.
+const pane = async (tab, id) => {
+  const { whole, marks } = await tab.$eval(`#${id}`, (pre) => {
+    let at = 0;
+    const found = [];
+    for (const node of pre.childNodes) {
+      if (node.nodeName === 'MARK') found.push([at, node.textContent]);
+      at += node.textContent.length;
+    }
+    return { whole: pre.textContent, marks: found };
+  });
+  // A mark in the hex holds whole bytes: it begins and ends on one.
+  let bytewise = true;
+  const starts = [];
+  let start = 0;
+  for (const line of whole.split('\n')) {
+    starts.push(start);
+    start += line.length + 1;
+  }
+  const hex = new Map();
+  const chars = new Map();
+  const lines = whole.split('\n');
+  for (const [at, shown] of marks) {
+    let row = starts.length - 1;
+    while (starts[row] > at) --row;
+    const base = parseInt(lines[row].slice(0, 8), 16);
+    const column = at - starts[row];
+    if (column < 60 && shown.trim() !== shown) bytewise = false;
+    for (let c = column; c < column + shown.length; ++c) {
+      const part = shown.slice(c - column);
+      if (c >= 61) chars.set(base + c - 61, part[0]);
+      else if (c >= 10 && c < 34 && (c - 10) % 3 === 0) hex.set(base + (c - 10) / 3, part.slice(0, 2));
+      else if (c >= 35 && c < 58 && (c - 11) % 3 === 0) hex.set(base + (c - 11) / 3, part.slice(0, 2));
+    }
+  }
+  return { lines, hex, chars, bytewise };
+};
+// Whether a pane is the track at path in hexdump -C's form: each line it
+// shows is hexdump -v -C's at that offset, each "*" stands for lines like
+// the one above it.
+const dumpform = (lines, path) => {
+  const every = hexlines(path, true);
+  const body = (line) => line.slice(8);
+  let last = null;
+  let folded = false;
+  for (const line of lines.slice(0, -1)) {
+    if (line === '*') {
+      folded = true;
+      continue;
+    }
+    const row = parseInt(line.slice(0, 8), 16) / 16;
+    if (every[row] !== line) return false;
+    if (folded) for (let r = last + 1; r < row; ++r) if (body(every[r]) !== body(every[last])) return false;
+    if (!folded && last !== null && row !== last + 1) return false;
+    last = row;
+    folded = false;
+  }
+  return lines.at(-1) === every.at(-1);
+};
+const strip = (tab) => tab.$$eval('#strip button', (all) => all.map((b) => b.getAttribute('aria-label')));
+const blanks = (paths) => Promise.all(paths.map(async (p) => (await fs.readFile(p)).every((b) => b === 0xff)));
+
+const changed = (bytes, at) => {
+  const copy = Uint8Array.from(bytes);
+  for (const i of at) copy[i] ^= 0x5a;
+  return copy;
+};
+// Two images set against each other, track by track: what the page says
+// and marks against cmp -l of the native tool's tracks, one table of pairs.
+await group('compare', async () => {
+  const pairs = [
+    { name: 'same', a: ['GAME.DSK', game], b: ['COPY.DSK', Uint8Array.from(game)] },
+    { name: 'one_byte', a: ['GAME.DSK', game], b: ['ONE.DSK', changed(game, [5000])] },
+    { name: 'two_tracks', a: ['GAME.DSK', game], b: ['TWO.DSK', changed(game, [3 * 4096, 3 * 4096 + 15, 3 * 4096 + 16, 3 * 4096 + 2000, 18 * 4096 - 1])] },
+    { name: 'one_image_shorter', a: ['GAME.DSK', game], b: ['SHORT.DSK', game.subarray(0, 10000)] },
+    { name: 'one_image_empty', a: ['EMPTY.DSK', new Uint8Array()], b: ['GAME.DSK', game] },
+    { name: 'blank_and_empty', a: ['BLANK.DSK', new Uint8Array(imagebytes).fill(0xff)], b: ['EMPTY.DSK', new Uint8Array()] },
+    { name: 'one_byte_in_blank', a: ['BLANK.DSK', new Uint8Array(imagebytes).fill(0xff)], b: ['DOT.DSK', changed(new Uint8Array(imagebytes).fill(0xff), [5 * 4096 + 3])] },
+    { name: 'every_byte', a: ['BLANK.DSK', new Uint8Array(imagebytes).fill(0xff)], b: ['ZERO.DSK', new Uint8Array(imagebytes)] },
+    { name: 'zips', a: ['Game Disk.zip', game, 'Game.dsk'], b: ['Other.zip', changed(game, [100, 34 * 4096])] , inner: 'Other.dsk' },
+  ];
+  // From a file, and two of them from a server on this machine too.
+  const server = createServer((request, response) => {
+    response.writeHead(200, { 'content-type': 'text/html; charset=utf-8' });
+    response.end(html);
+  });
+  await new Promise((done) => server.listen(0, '127.0.0.1', done));
+  const served = `http://127.0.0.1:${server.address().port}/trakcut.html`;
+  const runs = [...pairs.map((p) => [p, fileurl]), ...pairs.filter((p) => ['two_tracks', 'zips'].includes(p.name)).map((p) => [p, served])];
+  for (const [p, url] of runs) {
+    const what = `compare ${p.name}${url === served ? ' (http)' : ''}`;
+    if (cmp === null || dumper === null) {
+      check(process.env.CI !== 'true', `${what}: skipped, cmp or hexdump missing (install diffutils and bsdextrautils)`);
+      continue;
+    }
+    const [pa, pb] = await images([
+      [p.a[0], p.a[2] ? zipSync({ [p.a[2]]: p.a[1] }) : p.a[1]],
+      [p.b[0], p.inner ? zipSync({ [p.inner]: p.b[1] }) : p.b[1]],
+    ]);
+    const ta = await cuttracks(p.a[2] ?? p.a[0], p.a[1].subarray(0, imagebytes));
+    const tb = await cuttracks(p.inner ?? p.b[0], p.b[1].subarray(0, imagebytes));
+    const diffs = ta.map((path, n) => cmpl(path, tb[n]));
+    const differ = diffs.flatMap((d, n) => (d.length > 0 ? [n] : []));
+    const blank = await blanks(ta);
+    const visit = await open(url);
+    const { tab } = visit;
+    await pick(tab, 'Disk image', [pa]);
+    await (await control(tab, 'Compare with', 'button')).uploadFile(pb);
+    const said = await nonempty(tab, 'comparelook');
+    const head = differ.length === 0 ? 'The two images are the same' : `${differ.length} of 35 tracks ${differ.length === 1 ? 'differs' : 'differ'}: `;
+    check(said?.startsWith(head), `${what}: the page says ${JSON.stringify(said)}`);
+    const sizes = [p.a[1].length, p.b[1].length].map((n) => new Intl.NumberFormat('en').format(n));
+    check(said?.includes(`Disk image, ${p.a[2] ? `${p.a[0]} holds ${p.a[2]}` : p.a[0]}: ${sizes[0]} bytes`) && said.includes(`Compare with, ${p.inner ? `${p.b[0]} holds ${p.inner}` : p.b[0]}: ${sizes[1]} bytes`), `${what}: with both sizes`);
+    const want = Array.from({ length: trackcount }, (_, n) => `Track ${two(n)}${blank[n] ? ', blank' : ''}, ${differ.includes(n) ? 'differs' : 'same'}`);
+    const names = await strip(tab);
+    check(JSON.stringify(names) === JSON.stringify(want), `${what}: the strip names ${differ.length} tracks "differs", the rest "same" (${names.filter((n) => n.endsWith('differs')).length} do)`);
+    // The first and last tracks that differ, and one that does not.
+    const same = [...Array(trackcount).keys()].find((n) => !differ.includes(n));
+    for (const n of new Set([differ[0], differ.at(-1), same].filter((n) => n !== undefined))) {
+      await (await control(tab, want[n], 'button')).click();
+      const line = await nonempty(tab, 'sidesline');
+      const d = diffs[n];
+      const wantline = d.length === 0 ? `Track ${two(n)} is the same on both sides.` : `Track ${two(n)} differs in ${new Intl.NumberFormat('en').format(d.length)} ${d.length === 1 ? 'byte' : 'bytes'}, the first at offset ${d[0].at.toString(16)} (hexadecimal) in the track.`;
+      check(line?.startsWith(wantline), `${what}: track ${two(n)}: ${JSON.stringify(line)}`);
+      const [left, right] = [await pane(tab, 'left'), await pane(tab, 'right')];
+      const marked = (m, side) => d.length === m.size && d.every((e) => m.get(e.at) === e[side].toString(16).padStart(2, '0'));
+      check(marked(left.hex, 'a') && marked(right.hex, 'b') && left.bytewise && right.bytewise, `${what}: track ${two(n)}: the ${d.length} bytes cmp -l lists marked in hex on both sides (${left.hex.size}, ${right.hex.size} marked)`);
+      check(left.chars.size === d.length && right.chars.size === d.length && d.every((e) => left.chars.has(e.at) && right.chars.has(e.at)), `${what}: track ${two(n)}: and in the text column`);
+      check(dumpform(left.lines, ta[n]) && dumpform(right.lines, tb[n]), `${what}: track ${two(n)}: both dumps in hexdump -C's form (${left.lines.length}, ${right.lines.length} lines)`);
+      const offsets = (lines) => JSON.stringify(lines.map((line) => line.slice(0, 8)));
+      check(offsets(left.lines) === offsets(right.lines), `${what}: track ${two(n)}: the two dumps keep their lines together`);
+      if (d.length === 0) check(JSON.stringify(left.lines) === JSON.stringify(hexlines(ta[n])), `${what}: track ${two(n)}, the same on both sides, is dumped as hexdump -C does`);
+      const hidden = await tab.$eval('#dump', (e) => e.hidden);
+      check(hidden, `${what}: track ${two(n)}: the single dump gives way to the two`);
+    }
+    // Clearing "Compare with" gives the plain strip back.
+    await (await control(tab, 'Stop comparing', 'button')).click();
+    const plain = Array.from({ length: trackcount }, (_, n) => `Track ${two(n)}${blank[n] ? ', blank' : ''}`);
+    check(JSON.stringify(await strip(tab)) === JSON.stringify(plain) && (await text(tab, '#comparelook')) === '', `${what}: "Stop comparing" gives the plain strip back`);
+    await clean(visit, what);
+    await tab.close();
+  }
+
+  server.close();
+
+  // What can't be compared: a batch on either side, an empty zip.
+  {
+    const what = 'compare a batch';
+    const [one, batch] = await images([
+      ['GAME.DSK', game],
+      ['BOTH.zip', zipSync({ 'A.DSK': game, 'B.DSK': game })],
+    ]);
+    const { tab } = await open(fileurl);
+    await pick(tab, 'Disk image', [one]);
+    await (await control(tab, 'Compare with', 'button')).uploadFile(batch);
+    const said = await nonempty(tab, 'comparelook');
+    check(said === 'BOTH.zip holds 2 images: a batch is not compared. Choose one image to compare with.', `${what}: ${JSON.stringify(said)}`);
+    check((await strip(tab)).every((n) => !/same|differs/.test(n)), `${what}: the strip is left plain`);
+    const [empty, second] = await images([
+      ['EMPTY.zip', zipSync({})],
+      ['SECOND.DSK', game],
+    ]);
+    await (await control(tab, 'Compare with', 'button')).uploadFile(empty);
+    await until(tab, 'the empty zip', () => !document.getElementById('comparelook').textContent.includes('BOTH'));
+    const emptysaid = await text(tab, '#comparelook');
+    check(emptysaid === 'EMPTY.zip is a zip with no disk image in it.', `${what}: an empty zip: ${JSON.stringify(emptysaid)}`);
+    await pick(tab, 'Disk image', [one, second]);
+    check(await tab.$eval('#tracks', (e) => e.hidden), `${what}: two images under "Disk image" show no strip to mark`);
+    await (await control(tab, 'Compare with', 'button')).uploadFile(second);
+    await until(tab, 'the one image', () => document.getElementById('comparelook').textContent.includes('SECOND'));
+    const leftsaid = await text(tab, '#comparelook');
+    check(leftsaid === 'To compare SECOND.DSK with another image, choose one image under "Disk image" too.', `${what}: a batch under "Disk image": ${JSON.stringify(leftsaid)}`);
+    await tab.close();
+  }
+});
+
+// An image mended a track at a time, what it saves against cat of the
+// native tool's tracks with the new ones in their places; the keyboard and
+// axe-core while comparing.
+await group('compare_mend', async () => {
+  // Mending: tracks replaced by a file chosen and by one dropped, a file of
+  // the wrong size refused, one put back by "Undo" and one by choosing the
+  // image's own track again; the patched image saved against cat.
+  {
+    const what = 'replace';
+    const original = image(5000, 2);
+    const tracks = await cuttracks('SHORT.DSK', original);
+    const [path, new03, new17, own05] = await images([
+      ['SHORT.DSK', original],
+      ['NEW03.p6', image(tracksize, 7)],
+      ['NEW17.bin', image(tracksize, 8)],
+      ['OWN05.p6', await fs.readFile(tracks[5])],
+    ]);
+    await emptydownloads();
+    const visit = await open(fileurl);
+    const { tab } = visit;
+    await pick(tab, 'Disk image', [path]);
+    check((await tab.$$('#replace:not([hidden])')).length === 1 && (await tab.$eval('#patch', (e) => e.hidden)), `${what}: no "Replace track" before a track is shown`);
+    await (await control(tab, 'Track 03, blank', 'button')).click();
+    await (await control(tab, 'Replace track 03', 'button')).uploadFile(new03);
+    const status = await nonempty(tab, 'patchstatus');
+    check(status === 'Track 03 is replaced by NEW03.p6. Save the patched image to keep it: SHORT.DSK itself is not changed.', `${what}: ${JSON.stringify(status)}`);
+    check((await strip(tab))[3] === 'Track 03, blank, replaced', `${what}: the strip names track 03 "replaced"`);
+    // Dropped on track 17's button.
+    const bytes17 = Array.from(await fs.readFile(new17));
+    await tab.evaluate((bytes) => {
+      const data = new DataTransfer();
+      data.items.add(new File([new Uint8Array(bytes)], 'NEW17.bin'));
+      const cell = document.querySelectorAll('#strip button')[17];
+      cell.dispatchEvent(new DragEvent('drop', { bubbles: true, cancelable: true, dataTransfer: data }));
+    }, bytes17);
+    const named = await until(tab, 'track 17 replaced', () => document.querySelectorAll('#strip button')[17].getAttribute('aria-label').endsWith('replaced')).then(() => true, () => false);
+    check(named && (await text(tab, '#look')).startsWith('5,000 bytes'), `${what}: a file dropped on track 17's button replaces it, and is not taken as the image`);
+    // Refused, each naming its size; the track left as it was.
+    for (const size of [0, 4095, 4097, imagebytes]) {
+      const [wrong] = await images([[`WRONG${size}.p6`, image(size, 3)]]);
+      await (await control(tab, 'Track 05, blank', 'button')).click();
+      await (await control(tab, 'Replace track 05', 'button')).uploadFile(wrong);
+      await nonempty(tab, 'patchalert');
+      const alert = await tab.$eval('#patchalert [role=alert]', (e) => e.textContent).catch(() => null);
+      const bytes = `${new Intl.NumberFormat('en').format(size)} ${size === 1 ? 'byte' : 'bytes'}`;
+      check(alert === `WRONG${size}.p6 is ${bytes} long, not 4,096 as a track is: track 05 is left as it was.`, `${what}: a file of ${bytes} refused: ${JSON.stringify(alert)}`);
+      check((await strip(tab))[5] === 'Track 05, blank', `${what}: track 05 left as it was`);
+    }
+    // The image's own track 05 again: no replacement.
+    await (await control(tab, 'Replace track 05', 'button')).uploadFile(own05);
+    check((await nonempty(tab, 'patchstatus'))?.startsWith('OWN05.p6 holds the same bytes as track 05 of SHORT.DSK') && (await strip(tab))[5] === 'Track 05, blank', `${what}: the image's own track taken again is no replacement`);
+    // Item by item against cat of the native tool's tracks.
+    const catted = async (replaced) => {
+      const files = tracks.map((t, n) => replaced[n] ?? t);
+      return new Uint8Array(spawnSync(cat, files, { maxBuffer: 1 << 20 }).stdout);
+    };
+    const savedpatch = async (replaced, why) => {
+      await emptydownloads();
+      await (await control(tab, 'Save patched image', 'button')).click();
+      const got = await savedonly('SHORT-patched.dsk', `${what}, ${why}`);
+      const want = await catted(replaced);
+      check(got !== null && got.length === imagebytes && Buffer.compare(Buffer.from(got), Buffer.from(want)) === 0, `${what}, ${why}: SHORT-patched.dsk is cat of the native tool's tracks with the new ones in place`);
+    };
+    await savedpatch({ 3: new03, 17: new17 }, 'tracks 03 and 17');
+    check(Buffer.compare(await fs.readFile(path), Buffer.from(original)) === 0, `${what}: the chosen image itself is unchanged`);
+    // The patched image against the original shows just those two.
+    const [originalcopy] = await images([['SHORT.DSK', original]]);
+    await (await control(tab, 'Compare with', 'button')).uploadFile(originalcopy);
+    const said = await nonempty(tab, 'comparelook');
+    check(said?.startsWith('2 of 35 tracks differ: 03 and 17.'), `${what}: compared with the original, the replaced tracks differ: ${JSON.stringify(said)}`);
+    check((await strip(tab))[3] === 'Track 03, blank, replaced, differs', `${what}: "Track 03, blank, replaced, differs"`);
+    await (await control(tab, 'Stop comparing', 'button')).click();
+    // Undo puts track 17 back.
+    await (await control(tab, 'Track 17, blank, replaced', 'button')).click();
+    const line = await nonempty(tab, 'sidesline');
+    check(/^Track 17 differs in [\d,]+ bytes/.test(line ?? ''), `${what}: a replaced track shown against the image's own: ${JSON.stringify(line)}`);
+    await (await control(tab, 'Undo', 'button')).click();
+    check((await strip(tab))[17] === 'Track 17, blank', `${what}: "Undo" puts track 17 back`);
+    await savedpatch({ 3: new03 }, 'track 03 after an undo');
+    await clean(visit, what);
+    await tab.close();
+  }
+
+  // By keyboard, while comparing: "Compare with" beside "Disk image", the
+  // strip one Tab stop, the arrows inside it, Enter shows both dumps.
+  {
+    const what = 'compare by keyboard';
+    const [path, other] = await images([
+      ['GAME.DSK', game],
+      ['ONE.DSK', changed(game, [4096 + 7])],
+    ]);
+    const { tab } = await open(fileurl);
+    await pick(tab, 'Disk image', [path]);
+    await (await control(tab, 'Compare with', 'button')).uploadFile(other);
+    await nonempty(tab, 'comparelook');
+    const focus = () => tab.evaluate(() => document.activeElement?.getAttribute('aria-label') ?? document.activeElement?.id ?? '');
+    await tab.$eval('#image', (e) => e.focus());
+    const stops = [];
+    for (let i = 0; i < 4; ++i) {
+      await tab.keyboard.press('Tab');
+      stops.push(await focus());
+    }
+    check(JSON.stringify(stops) === JSON.stringify(['compare', 'stopcompare', 'Track 00, same', 'prefix']), `${what}: Tab stops ${JSON.stringify(stops)}`);
+    await tab.keyboard.down('Shift');
+    await tab.keyboard.press('Tab');
+    await tab.keyboard.up('Shift');
+    await tab.keyboard.press('ArrowRight');
+    const moved = await focus();
+    await tab.keyboard.press('Enter');
+    const line = await nonempty(tab, 'sidesline');
+    check(moved === 'Track 01, differs' && line.startsWith('Track 01 differs in 1 byte, the first at offset 7 '), `${what}: the arrow moves to ${JSON.stringify(moved)}, Enter shows ${JSON.stringify(line)}`);
+    await tab.close();
+  }
+
+  // axe-core while comparing, a track shown with its bytes marked and a
+  // refusal beside it, in the light and the dark scheme.
+  // Firefox's driver can't set the scheme: there a browser of its own
+  // prefers the dark one, as in axe_schemes.
+  let darkfirefox = null;
+  for (const scheme of ['light', 'dark']) {
+    const what = `compare, axe-core, ${scheme}`;
+    const [path, other, wrong] = await images([
+      ['GAME.DSK', game],
+      ['TWO.DSK', changed(game, [3 * 4096, 3 * 4096 + 1, 3 * 4096 + 100])],
+      ['SHORT.p6', image(100, 3)],
+    ]);
+    let { tab } = await open(fileurl);
+    await tab.emulateMediaFeatures([{ name: 'prefers-color-scheme', value: scheme }]).catch(() => {});
+    const prefers = () => tab.evaluate(() => matchMedia('(prefers-color-scheme: dark)').matches);
+    if (scheme === 'dark' && which === 'firefox' && !(await prefers())) {
+      await tab.close();
+      darkfirefox ??= await launch({ extraPrefsFirefox: { ...options.extraPrefsFirefox, 'layout.css.prefers-color-scheme.content-override': 0 } });
+      ({ tab } = await open(fileurl, { on: darkfirefox }));
+    }
+    if ((await prefers()) !== (scheme === 'dark')) {
+      check(process.env.CI !== 'true', `${what}: skipped, the browser can't be made to prefer it`);
+      await tab.close();
+      continue;
+    }
+    await pick(tab, 'Disk image', [path]);
+    await (await control(tab, 'Compare with', 'button')).uploadFile(other);
+    await nonempty(tab, 'comparelook');
+    await (await control(tab, 'Track 03, differs', 'button')).click();
+    await (await control(tab, 'Replace track 03', 'button')).uploadFile(wrong);
+    await nonempty(tab, 'patchalert');
+    await tab.evaluate(axe);
+    const found = await tab.evaluate(async () => (await window.axe.run(document)).violations.map((v) => `${v.id}: ${v.help} (${v.nodes.length})`));
+    check(found.length === 0, `${what}: ${found.join('; ') || 'no violations'}`);
+    await fs.mkdir(shots, { recursive: true });
+    await tab.screenshot({ path: join(shots, `${which}-compare-${scheme}.png`), fullPage: true });
+    await tab.close();
+  }
+  await darkfirefox?.close();
 });
 
 // No accessibility violations, and screenshots at two widths, one with a

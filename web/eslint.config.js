@@ -17,7 +17,7 @@ export default [
       'no-empty': ['error', { allowEmptyCatch: true }],
     },
   },
-  { files: ['web/page.js'], languageOptions: { globals: globals.browser } },
+  { files: ['web/page.js', 'web/compare.js'], languageOptions: { globals: globals.browser } },
   { files: ['**/*.mjs', 'web/eslint.config.js'], languageOptions: { globals: globals.node } },
   // The browser test and the bench hand functions to the page, to run there.
   {

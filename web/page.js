@@ -14,6 +14,7 @@ import {
   wasi as defs,
 } from '@bjorn3/browser_wasi_shim';
 import { Inflate, Unzip, UnzipPassThrough, unzipSync, zipSync } from 'fflate';
+import { comparer, hexdump, trackbytes } from './compare.js';
 
 /* global TRAKCUT_WASM */
 
@@ -27,7 +28,6 @@ const blankbyte = 0xff;
 // header; far bigger than that, like something else altogether.
 const headermax = 1024;
 const farbigger = 16 * imagebytes;
-const dumpwidth = 16;
 // The strip's buttons sit in rows of this many: the up and down arrows
 // move by a row.
 const striprow = 7;
@@ -374,6 +374,13 @@ class WatchedFolder extends PreopenDirectory {
   }
 }
 
+// Sets the image against another, and mends its tracks.
+const compare = comparer({
+  read: async (files) => (await imagesof(files)).images,
+  verdict,
+  patchedname: (name) => safename(`${stem(name)}-patched.dsk`),
+});
+
 let compiled = null;
 function module() {
   if (compiled === null) {
@@ -520,40 +527,6 @@ function shownames() {
   }
 }
 
-const dumpchar = (b) => (b >= 0x20 && b < 0x7f ? String.fromCharCode(b) : '.');
-
-// A track's bytes as hexdump -C shows them: offset, 16 bytes in hex in
-// two groups of eight, the text; a line like the one before it as "*".
-export function hexdump(bytes) {
-  const lines = [];
-  let last = '';
-  let starred = false;
-  for (let at = 0; at < bytes.length; at += dumpwidth) {
-    const row = bytes.subarray(at, at + dumpwidth);
-    const key = row.join();
-    if (key === last) {
-      if (!starred) lines.push('*');
-      starred = true;
-      continue;
-    }
-    last = key;
-    starred = false;
-    const hex = Array.from(row, (b) => b.toString(16).padStart(2, '0'));
-    const left = hex.slice(0, 8).join(' ');
-    const right = hex.slice(8).join(' ');
-    lines.push(`${at.toString(16).padStart(8, '0')}  ${`${left}  ${right}`.padEnd(48)}  |${Array.from(row, dumpchar).join('')}|`);
-  }
-  lines.push(bytes.length.toString(16).padStart(8, '0'));
-  return lines.join('\n');
-}
-
-// The image's tracks as the tool cuts them, padded with 0xFF.
-export function trackbytes(bytes, n) {
-  const track = new Uint8Array(tracksize).fill(blankbyte);
-  track.set(bytes.subarray(n * tracksize, (n + 1) * tracksize));
-  return track;
-}
-
 // The image the page would cut, as the tool reads it: its name, size and
 // first 143,360 bytes; null unless one readable image is chosen.
 export function chosenimage() {
@@ -586,6 +559,7 @@ export function showstrip(bytes, into = strip, out = dump) {
       out.setAttribute('aria-label', `Track ${two(n)}, bytes ${count.format(n * tracksize)} to ${count.format((n + 1) * tracksize - 1)} of the image`);
       out.textContent = hexdump(track);
       out.hidden = false;
+      if (into === strip) compare.show(n);
     });
     cells.push(cell);
   }
@@ -607,6 +581,7 @@ export function showstrip(bytes, into = strip, out = dump) {
   into.replaceChildren(...cells);
   out.hidden = true;
   out.textContent = '';
+  if (into === strip) compare.strip(chosenimage(), cells);
 }
 
 // What each chosen image is, before the cut.
@@ -663,6 +638,7 @@ async function choose(files) {
   clearcut();
   look.replaceChildren();
   trackview.hidden = true;
+  compare.strip(null, []);
   const read = await imagesof(chosen.files);
   if (generation !== chosen.generation) return;
   chosen.images = read.images;
