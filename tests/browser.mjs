@@ -26,35 +26,33 @@ import { tmpdir } from 'node:os';
 import { delimiter, join, resolve } from 'node:path';
 import { pathToFileURL } from 'node:url';
 
-// The groups, in the order they run.
+// The groups, in the order they run. A long table of cases runs as several
+// groups, each with a share of its cases (name_1, name_2, …), so that no
+// test goes a minute without a word on a loaded machine.
+const shares = { sizes: 3, names: 2, refusals: 3, prefix_refusals: 2, join: 2, differential: 3, compare: 2 };
+const shared = (name, count) => (count > 1 ? Array.from({ length: count }, (_, k) => `${name}_${k + 1}`) : [name]);
+// The share k (from 0) of count that a case at index i falls in: every
+// count-th case, so that slow and quick cases spread evenly.
+const inshare = (i, k, count) => i % count === k;
+const tables = ['sizes', 'names', 'prefixes', 'refusals', 'prefix_refusals'];
 const groups = [
-  'cut_file_sizes',
-  'cut_file_names',
-  'cut_file_prefixes',
-  'cut_file_refusals',
-  'cut_file_prefix_refusals',
-  'cut_http_sizes',
-  'cut_http_names',
-  'cut_http_prefixes',
-  'cut_http_refusals',
-  'cut_http_prefix_refusals',
+  ...['file', 'http'].flatMap((from) => tables.flatMap((t) => shared(`cut_${from}_${t}`, shares[t] ?? 1))),
   'one_tab',
   'one_cut',
   'tracks',
   'batch',
   'drop',
-  'join',
+  ...shared('join', shares.join),
   'keyboard',
   'page',
   'axe_schemes',
   'reload',
   'folder_drop',
-  'differential',
-  'compare',
+  ...shared('differential', shares.differential),
+  ...shared('compare', shares.compare),
   'compare_mend',
   'axe_screenshots',
-];
-if (process.argv[2] === '--groups') {
+];if (process.argv[2] === '--groups') {
   console.log(groups.join('\n'));
   process.exit(0);
 }
@@ -647,12 +645,19 @@ const cases = {
   refusals: refusalcases.filter((c) => !refusedprefix(c)),
   prefix_refusals: refusalcases.filter(refusedprefix),
 };
-for (const [part, list] of Object.entries(cases))
-  await group(`cut_file_${part}`, async () => {
+// Each table's share k of count as the group of that name.
+const shareof = (list, k, count) => list.filter((_, i) => inshare(i, k, count));
+const tablegroups = (from) =>
+  Object.entries(cases).flatMap(([part, list]) => {
+    const count = shares[part] ?? 1;
+    return shared(`cut_${from}_${part}`, count).map((name, k) => [name, shareof(list, k, count)]);
+  });
+for (const [name, list] of tablegroups('file'))
+  await group(name, async () => {
     for (const c of list) await cutcase(fileurl, c);
   });
-for (const [part, list] of Object.entries(cases))
-  await group(`cut_http_${part}`, async () => {
+for (const [name, list] of tablegroups('http'))
+  await group(name, async () => {
     const server = createServer((request, response) => {
       response.writeHead(200, { 'content-type': 'text/html; charset=utf-8' });
       response.end(html);
@@ -904,7 +909,8 @@ await group('drop', async () => {
 // Tracks back into an image, from the 35 files in any order or from the
 // zips people make of them (a Mac's, a folder's, the page's own), and
 // the refusals, each the exact sentence that names what is wrong.
-await group('join', async () => {
+for (const [share, name] of shared('join', shares.join).entries())
+  await group(name, async () => {
   const splits = (prefix, bytes) =>
     Array.from({ length: trackcount }, (_, n) => [`${prefix}${String(n).padStart(2, '0')}.p6`, bytes.subarray(n * tracksize, (n + 1) * tracksize)]);
   const shuffled = (list) => list.map((item, i) => [(i * 17) % list.length, item]).sort((a, b) => a[0] - b[0]).map(([, item]) => item);
@@ -963,7 +969,7 @@ await group('join', async () => {
     { name: 'join_two_prefixes', files: [...tracks.slice(0, 20), ...splits('DISK', game).slice(20)], wrong: ['The track files have 2 prefixes, "GAME", "DISK": join the tracks of one image at a time.'] },
     { name: 'join_a_zip_cut_short', files: [['short.zip', made.subarray(0, 2000)]], wrong: ["short.zip looks like a zip, but it can't be unpacked: it may be damaged or cut short. Make the zip again, or unpack it first."] },
   ];
-  for (const j of joins) {
+  for (const j of shareof(joins, share, shares.join)) {
     await emptydownloads();
     const folder = await fs.mkdtemp(join(work, 'join-'));
     const paths = [];
@@ -1206,8 +1212,9 @@ await group('batch', async () => {
 // makes what the native tool makes, in an empty folder, or refuses as it
 // does, but where the page refuses a name by itself; and no error ever
 // escapes. Made by a seeded generator, run in one tab.
-await group('differential', async () => {
-  const what = 'differential';
+for (const [share, name] of shared('differential', shares.differential).entries())
+  await group(name, async () => {
+  const what = name;
   let state = 20261221;
   const random = (n) => {
     state = (Math.imul(state, 1103515245) + 12345) >>> 0;
@@ -1281,7 +1288,8 @@ await group('differential', async () => {
   const reserved = /[<>:"/\\|?*\u0000-\u001f\u007f]/;
   let agreed = 0;
   const disagreed = [];
-  const runs = [...prefixes.map((p) => ['GAME.DSK', p]), ...names.map((n) => [n, n.split('.')[0]])];
+  // Every share makes the same inputs and runs its own of them.
+  const runs = shareof([...prefixes.map((p) => ['GAME.DSK', p]), ...names.map((n) => [n, n.split('.')[0]])], share, shares.differential);
   const chunk = 40;
   const answers = [];
   for (let at = 0; at < runs.length; at += chunk) answers.push(...(await throughpage(runs.slice(at, at + chunk))));
@@ -1445,7 +1453,8 @@ const changed = (bytes, at) => {
 };
 // Two images set against each other, track by track: what the page says
 // and marks against cmp -l of the native tool's tracks, one table of pairs.
-await group('compare', async () => {
+for (const [share, name] of shared('compare', shares.compare).entries())
+  await group(name, async () => {
   const pairs = [
     { name: 'same', a: ['GAME.DSK', game], b: ['COPY.DSK', Uint8Array.from(game)] },
     { name: 'one_byte', a: ['GAME.DSK', game], b: ['ONE.DSK', changed(game, [5000])] },
@@ -1464,7 +1473,7 @@ await group('compare', async () => {
   });
   await new Promise((done) => server.listen(0, '127.0.0.1', done));
   const served = `http://127.0.0.1:${server.address().port}/trakcut.html`;
-  const runs = [...pairs.map((p) => [p, fileurl]), ...pairs.filter((p) => ['two_tracks', 'zips'].includes(p.name)).map((p) => [p, served])];
+  const runs = shareof([...pairs.map((p) => [p, fileurl]), ...pairs.filter((p) => ['two_tracks', 'zips'].includes(p.name)).map((p) => [p, served])], share, shares.compare);
   for (const [p, url] of runs) {
     const what = `compare ${p.name}${url === served ? ' (http)' : ''}`;
     if (cmp === null || dumper === null) {
