@@ -311,9 +311,10 @@ private:
     std::vector<std::string> mounted; // for the life of the process
     for (const auto &folder : folders)
       if (fs::is_directory(folder)) {
+        // What stops this stops the tmpfs itself: one reason, said once.
         const std::string why = mounttmpfs(folder, "mode=0700", mounted);
         if (!why.empty())
-          return "can't hide the Wine server: " + why;
+          return why;
       }
     return "";
   }
