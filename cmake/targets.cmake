@@ -165,12 +165,20 @@ function(target name)
   endif()
   if(NOT name IN_LIST TRAKCUT_TARGETS AND
       (NOT row_GROUP OR NOT row_GROUP IN_LIST TRAKCUT_TARGETS))
-    # A row of the usual set that this build leaves out says so.
+    # A row of the usual set that this build leaves out says so: by hand,
+    # as a skipped test, where it is seen after the run; in CI, which runs
+    # that row in a build of its own, in the configure's output alone, so
+    # that a skip there is always something this machine lacks.
     if(name IN_LIST TRAKCUT_DEFAULT_TARGETS AND "native" IN_LIST TRAKCUT_TARGETS)
       list(JOIN TRAKCUT_TARGETS "," targets)
-      skipped_test(${name}_suite "${name} suite skipped: this build runs "
-        "without it on purpose (TRAKCUT_TARGETS=${targets}): cmake "
-        "--workflow --preset test runs it")
+      set(why "${name} suite skipped: this build runs without it on purpose "
+        "(TRAKCUT_TARGETS=${targets}): cmake --workflow --preset test runs it")
+      if(TRAKCUT_REQUIRE_TARGETS)
+        string(JOIN "" why ${why})
+        message(STATUS "${why}")
+      else()
+        skipped_test(${name}_suite ${why})
+      endif()
     endif()
     return()
   endif()
