@@ -55,7 +55,7 @@ TEST(FaultPlan, EmptyPlanIsNone) {
   Folder f;
   withgame(f);
   const Tree before = snapshot(f.work());
-  const Result r = run(f, {"GAME.DSK", "GAME"}, {}, {"env", "TRAKCUT_FAULTS="});
+  const Result r = planned(f, "");
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(difference(platformnames(merged(before, tracks(game, "GAME"))),
@@ -71,8 +71,7 @@ TEST(FaultPlan, ImageNotReadPastItsEnd) {
   const Bytes img = image(5000);
   f.put("GAME.DSK", img);
   const Tree before = snapshot(f.work());
-  const Result r =
-      run(f, {"GAME.DSK", "GAME"}, {}, {"env", "TRAKCUT_FAULTS=trace"});
+  const Result r = planned(f, "trace");
   EXPECT_EQ(r.status, 0);
   std::set<std::string> open;
   const std::vector<Call> calls = listfaultpoints(r.err, "GAME", open);

@@ -7,17 +7,19 @@
 // file itself is never changed. Also the dump of one track, as hexdump -C
 // shows it, for the page's own view of a track.
 
-const tracksize = 4096;
-const trackcount = 35;
-const imagebytes = tracksize * trackcount;
-const blankbyte = 0xff;
+// The tool's sizes, and the words for numbers, which the page uses too.
+export const tracksize = 4096;
+export const trackcount = 35;
+export const imagebytes = tracksize * trackcount;
+export const blankbyte = 0xff;
 const dumpwidth = 16;
 // The hex column is this wide, however many bytes its line holds.
 const hexwidth = 48;
 
-const two = (n) => String(n).padStart(2, '0');
-const count = new Intl.NumberFormat('en');
-const many = (n, one, more) => `${count.format(n)} ${n === 1 ? one : more}`;
+export const two = (n) => String(n).padStart(2, '0');
+export const count = new Intl.NumberFormat('en');
+// A number with its noun, one or many: "1 byte", "5,000 bytes".
+export const counted = (n, one, many = `${one}s`) => `${count.format(n)} ${n === 1 ? one : many}`;
 const offset = (at) => at.toString(16).padStart(8, '0');
 const dumpchar = (b) => (b >= 0x20 && b < 0x7f ? String.fromCharCode(b) : '.');
 
@@ -261,7 +263,7 @@ export function comparer({ read, verdict, patchedname }) {
     sidesline.textContent =
       differ.length === 0
         ? `Track ${two(n)} is the same on both sides.`
-        : `Track ${two(n)} differs in ${many(differ.length, 'byte', 'bytes')}, the first at offset ${differ[0].toString(16)} (hexadecimal) in the track. The bytes that differ are marked, underlined and in bold.`;
+        : `Track ${two(n)} differs in ${counted(differ.length, 'byte')}, the first at offset ${differ[0].toString(16)} (hexadecimal) in the track. The bytes that differ are marked, underlined and in bold.`;
     [left, right].forEach((bytes, side) => {
       titles[side].textContent = titled[side];
       markeddump(panes[side], bytes, side === 0 ? right : left, differ);
@@ -283,7 +285,7 @@ export function comparer({ read, verdict, patchedname }) {
   async function replace(n, file) {
     clearpatchwords();
     if (file.size !== tracksize) {
-      refuse(`${file.name} is ${many(file.size, 'byte', 'bytes')} long, not 4,096 as a track is: track ${two(n)} is left as it was.`);
+      refuse(`${file.name} is ${counted(file.size, 'byte')} long, not 4,096 as a track is: track ${two(n)} is left as it was.`);
       return;
     }
     const image = state.image;

@@ -14,16 +14,12 @@ import {
   wasi as defs,
 } from '@bjorn3/browser_wasi_shim';
 import { Inflate, Unzip, UnzipPassThrough, unzipSync, zipSync } from 'fflate';
-import { comparer, hexdump, trackbytes } from './compare.js';
+import { blankbyte, comparer, count, counted, hexdump, imagebytes, trackbytes, trackcount, tracksize, two } from './compare.js';
 
 /* global TRAKCUT_WASM */
 
-const tracksize = 4096;
-const trackcount = 35;
-const imagebytes = tracksize * trackcount;
 const maxprefix = 4;
 const ending = '.p6';
-const blankbyte = 0xff;
 // Bigger than an image by at most this much looks like an image behind a
 // header; far bigger than that, like something else altogether.
 const headermax = 1024;
@@ -60,10 +56,6 @@ const joinalert = $('joinalert');
 const joinstatus = $('joinstatus');
 
 const utf8 = new TextEncoder();
-const count = new Intl.NumberFormat('en');
-const two = (n) => String(n).padStart(2, '0');
-// A number with its noun, one or many: "1 byte", "5,000 bytes".
-const counted = (n, one, many = `${one}s`) => `${count.format(n)} ${n === 1 ? one : many}`;
 const listed = (items) => items.join(', ');
 
 // A character a person can see named: "a tab", or the character quoted.
