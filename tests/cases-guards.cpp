@@ -29,15 +29,16 @@ std::vector<Case> guardcases() {
        std::vector<Link>{{"guard_hard_link", true, "GAME12.p6"},
                          {"guard_symbolic_link", false, "GAME20.p6"}})
     cases.push_back(fails(
-        l.name,
-        [l](const Folder &f) {
-          withgame(f);
-          if (l.hard)
-            f.hardlink("GAME.DSK", l.split);
-          else
-            f.symlink("GAME.DSK", l.split);
-        },
-        {"GAME.DSK", "GAME"}, refused(l.split)));
+                        l.name,
+                        [l](const Folder &f) {
+                          withgame(f);
+                          if (l.hard)
+                            f.hardlink("GAME.DSK", l.split);
+                          else
+                            f.symlink("GAME.DSK", l.split);
+                        },
+                        {"GAME.DSK", "GAME"}, refused(l.split))
+                        .notondos(dos_nolinks));
   std::vector<Case> linked = {
       fails(
           "guard_image_is_symbolic_link",
@@ -45,7 +46,8 @@ std::vector<Case> guardcases() {
             f.put("GAME03.p6", game);
             f.symlink("GAME03.p6", "LINK.DSK");
           },
-          {"LINK.DSK", "GAME"}, refused("GAME03.p6")),
+          {"LINK.DSK", "GAME"}, refused("GAME03.p6"))
+          .notondos(dos_nolinks),
       succeeds(
           "dangling_link_written_through",
           [](const Folder &f) {
@@ -56,7 +58,8 @@ std::vector<Case> guardcases() {
           {"GAME.DSK", "GAME"},
           merged(tracks(game, "GAME"),
                  {{"GAME09.p6", "link:out/T.bin"},
-                  {"out/T.bin", tracks(game, "GAME", 9, 10)["GAME09.p6"]}})),
+                  {"out/T.bin", tracks(game, "GAME", 9, 10)["GAME09.p6"]}}))
+          .notondos(dos_nolinks),
       // Windows and WASI cut the prefix to whole characters, so the name the
       // image has is one of the split file names there.
       characternames()
@@ -70,7 +73,8 @@ std::vector<Case> guardcases() {
             f.put(ge + ".dsk", game);
             f.hardlink(ge + ".dsk", ge + "x30.p6");
           },
-          {ge + ".dsk", ge + "x"}, refused(ge + "x30.p6")),
+          {ge + ".dsk", ge + "x"}, refused(ge + "x30.p6"))
+          .notondos(dos_nolinks),
       // Equal inode numbers on two file systems are two files.
       succeeds(
           "same_inode_other_file_system",

@@ -48,9 +48,6 @@ std::vector<PeerCase> peercases() {
 class Peer : public ::testing::TestWithParam<PeerCase> {};
 
 TEST_P(Peer, Run) {
-  if (!windows) {
-    GTEST_SKIP() << "the other process is a Windows program";
-  }
   const PeerCase &c = GetParam();
   const std::string tool = toolcommand().back();
   const fs::path peer = fs::path(tool).parent_path() / "PEER.EXE";
@@ -87,4 +84,11 @@ INSTANTIATE_TEST_SUITE_P(Cases, Peer, ::testing::ValuesIn(peercases()),
                          [](const auto &info) { return info.param.name; });
 
 } // namespace
+
+LeftOuts leftoutpeers() {
+  if (windows)
+    return {};
+  return {{"Cases/Peer.Run/*", "the other process is a Windows program"}};
+}
+
 } // namespace trakcuttest

@@ -49,21 +49,25 @@ private:
   std::string tool_;
 };
 
+// Why the target can never run the case, or "".
+std::string obstacle(const Case &c) {
+  if (c.dosonly && !dos)
+    return "DOS's own cases";
+  if ((windows || dos) && !c.notwindowsordos.empty())
+    return noton() + c.notwindowsordos;
+  if (dos && !c.notdos.empty())
+    return noton() + c.notdos;
+  if (windows && !c.notwindows.empty())
+    return noton() + c.notwindows;
+  if (wasi && !c.notwasi.empty())
+    return noton() + c.notwasi;
+  return "";
+}
+
 class Trakcut : public ::testing::TestWithParam<Case> {};
 
 TEST_P(Trakcut, Run) {
   const Case &c = GetParam();
-  if (c.dosonly && !dos)
-    GTEST_SKIP() << "DOS's own";
-  if ((windows || dos) && !c.notwindowsordos.empty())
-    GTEST_SKIP() << "not on " << (dos ? "DOS" : "Windows") << ": "
-                 << c.notwindowsordos;
-  if (dos && !c.notdos.empty())
-    GTEST_SKIP() << "not on DOS: " << c.notdos;
-  if (windows && !c.notwindows.empty())
-    GTEST_SKIP() << "not on Windows: " << c.notwindows;
-  if (wasi && !c.notwasi.empty())
-    GTEST_SKIP() << "not under WASI: " << c.notwasi;
   if (c.input.errterminal || c.input.feed == Feed::terminal) {
     const std::string why = noterminal();
     if (!why.empty())
@@ -129,9 +133,6 @@ TEST(Trakcut, SecondRunOverFullSetOfSplitFiles) {
 // A new split file gets 0666 less the umask, whatever the umask; an
 // existing one keeps its mode.
 TEST(Trakcut, SplitFileModes) {
-  if (windows || dos) {
-    GTEST_SKIP() << "Windows and DOS have no POSIX file modes";
-  }
   for (const mode_t mask : {mode_t{027}, mode_t{002}, mode_t{000}}) {
     Folder folder;
     withgame(folder);
@@ -156,9 +157,6 @@ TEST(Trakcut, SplitFileModes) {
 // A split file its owner may write but not read is written all the same:
 // the tool never asks to read a split file.
 TEST(Trakcut, WriteOnlySplitFile) {
-  if (windows || dos) {
-    GTEST_SKIP() << "Windows and DOS have no POSIX file modes";
-  }
   if (geteuid() == 0 && std::system("setpriv --version >/dev/null 2>&1") != 0) {
     GTEST_SKIP() << "runs as root, and setpriv (util-linux) is missing to run "
                     "as another user";
@@ -183,4 +181,19 @@ TEST(Trakcut, WriteOnlySplitFile) {
       << "GAME04.p6 does not hold track 4";
 }
 } // namespace
+
+LeftOuts leftoutcases() {
+  LeftOuts left;
+  for (const Case &c : allcases()) {
+    const std::string why = obstacle(c);
+    if (!why.empty())
+      left.push_back({"Cases/Trakcut.Run/" + c.name, why});
+  }
+  if (windows || dos)
+    for (const char *test :
+         {"Trakcut.SplitFileModes", "Trakcut.WriteOnlySplitFile"})
+      left.push_back({test, noton() + "there are no POSIX file modes"});
+  return left;
+}
+
 } // namespace trakcuttest

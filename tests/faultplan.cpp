@@ -34,9 +34,6 @@ const Call *firstcall(const std::vector<Call> &calls, const std::string &what,
 // A fault plan that is not one stops the run before it opens anything: a
 // misspelt kind must not pass for a sweep run with no fault.
 TEST(FaultPlan, WrongPlanRefused) {
-  if (!target.faultpoints) {
-    GTEST_SKIP() << "the tool is built without fault points";
-  }
   for (const std::string plan :
        {"1:bogus", "1:IO", "x:io", "0:io", "3", "tracing", "1:devices"}) {
     Folder f;
@@ -207,4 +204,11 @@ TEST(FaultPlan, KindThatDoesNotFitIsIo) {
 }
 
 } // namespace
+
+LeftOuts leftoutplans() {
+  if (target.faultpoints)
+    return {};
+  return {{"FaultPlan.*", "the tool is built without fault points"}};
+}
+
 } // namespace trakcuttest

@@ -70,6 +70,30 @@ inline const bool &wasi = target.wasi;
 // Where the prefix ends between whole UTF-8 characters.
 inline bool characternames() { return windows || wasi; }
 
+inline const std::string dos_nolinks = "DOS has no links";
+
+// How a reason that the target can't run a test starts.
+inline std::string noton() {
+  return dos       ? "not on DOS: "
+         : windows ? "not on Windows: "
+         : wasi    ? "not under WASI: "
+                   : "";
+}
+
+// Tests the target can never run, as a GoogleTest pattern of their names,
+// and why. The test program leaves them out of what it lists and runs
+// (main.cpp), so that a test registered is one the target can run, and a
+// skipped test one this machine can't. Each file says what of its own.
+struct LeftOut {
+  std::string tests;
+  std::string why;
+};
+using LeftOuts = std::vector<LeftOut>;
+LeftOuts leftoutcases();  // cases.cpp
+LeftOuts leftoutpeers();  // cases-peers.cpp
+LeftOuts leftoutplans();  // faultplan.cpp
+LeftOuts leftoutsweeps(); // sweeps.cpp
+
 using Bytes = std::string;
 // A folder's contents: relative path -> "file:" + bytes, "link:" + target or
 // "dir". Of a file larger than bigfile only the size and start are kept.
@@ -214,17 +238,16 @@ public:
   void dir(const std::string &name) const {
     fs::create_directories(work() / name);
   }
-  // DOS knows no links: under DOSBox a link on the host is another file.
+  // DOS knows no links: under DOSBox a link on the host is another file,
+  // so a case that makes one is left out there (dos_nolinks).
   void symlink(const std::string &target, const std::string &name) const {
-    if (dos) {
-      GTEST_SKIP() << "DOS has no links";
-    }
+    if (dos)
+      ADD_FAILURE() << "a link under DOS: leave the case out there";
     fs::create_symlink(target, work() / name);
   }
   void hardlink(const std::string &target, const std::string &name) const {
-    if (dos) {
-      GTEST_SKIP() << "DOS has no links";
-    }
+    if (dos)
+      ADD_FAILURE() << "a link under DOS: leave the case out there";
     fs::create_hard_link(work() / target, work() / name);
   }
   // Mounts a tmpfs with the given options on the folder name, in a mount

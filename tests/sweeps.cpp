@@ -402,35 +402,11 @@ void sweepcalls(const Sweep &sweep, const Injection &injection) {
               loader);
 }
 
-class FaultSweep : public ::testing::TestWithParam<Sweep> {
-protected:
-  void SetUp() override {
-    const char *locale = std::getenv("LC_ALL");
-    if (!target.sweeplocale.empty() &&
-        (locale == nullptr || locale != target.sweeplocale))
-      GTEST_SKIP() << "the sweep's names are ASCII: it runs under "
-                   << target.sweeplocale << " alone";
-    if (!windows && !dos && !GetParam().onposix)
-      GTEST_SKIP() << "these split names are ordinary files on POSIX systems";
-  }
-};
+class FaultSweep : public ::testing::TestWithParam<Sweep> {};
 
 // Every file-system call that strace sees fails in turn.
 TEST_P(FaultSweep, EveryCallFails) {
   const Sweep &sweep = GetParam();
-  if (windows || dos) {
-    GTEST_SKIP() << "strace traces Linux system calls";
-  }
-  if (toolcommand().size() > 1) {
-    GTEST_SKIP() << "the tool runs through an emulator, whose calls strace "
-                    "would see";
-  }
-#if defined(__SANITIZE_ADDRESS__)
-  GTEST_SKIP() << "the sanitizer runtime makes calls of its own";
-#endif
-  if (target.sanitized) {
-    GTEST_SKIP() << "the sanitizer runtime makes calls of its own";
-  }
   if (std::system("strace -V >/dev/null 2>&1") != 0) {
     GTEST_SKIP() << "strace is not installed (Debian: apt-get install strace)";
   }
@@ -465,15 +441,6 @@ TEST_P(FaultSweep, EveryCallFails) {
 // target, emulated or not, sanitized or not.
 TEST_P(FaultSweep, EveryFaultPointFails) {
   const Sweep &sweep = GetParam();
-  if (!target.faultpoints) {
-    GTEST_SKIP() << "the tool is built without fault points";
-  }
-  if ((windows || dos || wasi) && sweep.input.feed != Feed::none) {
-    GTEST_SKIP() << "reads /dev/stdin";
-  }
-  if (dos && !sweep.dosready) {
-    GTEST_SKIP() << "DOS has no links";
-  }
   const std::string &prefix = sweep.prefix;
   Folder listing;
   if (sweep.setup)
@@ -555,7 +522,62 @@ std::vector<Sweep> sweeps() {
 INSTANTIATE_TEST_SUITE_P(Faults, FaultSweep, ::testing::ValuesIn(sweeps()),
                          [](const auto &info) { return info.param.name; });
 
+// Why strace can't sweep the target's calls, or "".
+std::string untraceable() {
+  if (windows || dos)
+    return noton() + "strace traces Linux system calls";
+  if (toolcommand().size() > 1)
+    return "the tool runs through an emulator, whose calls strace would see";
+#if defined(__SANITIZE_ADDRESS__)
+  const bool sanitized = true;
+#else
+  const bool sanitized = target.sanitized;
+#endif
+  if (sanitized)
+    return "the sanitizer runtime makes calls of its own";
+  return "";
+}
+
+// Why the target can never run the sweep over its own fault points, or "".
+std::string unswept(const Sweep &sweep) {
+  if (!target.faultpoints)
+    return "the tool is built without fault points";
+  if ((windows || dos || wasi) && sweep.input.feed != Feed::none)
+    return noton() + "reads /dev/stdin";
+  if (dos && !sweep.dosready)
+    return noton() + dos_nolinks;
+  return "";
+}
+
 } // namespace
+
+LeftOuts leftoutsweeps() {
+  const char *locale = std::getenv("LC_ALL");
+  if (!target.sweeplocale.empty() &&
+      (locale == nullptr || locale != target.sweeplocale))
+    return {{"Faults/*", "the sweeps' names are ASCII: they run under " +
+                             target.sweeplocale + " alone"}};
+  LeftOuts left;
+  const std::string traced = untraceable();
+  for (const Sweep &sweep : sweeps()) {
+    const std::string calls = "Faults/FaultSweep.EveryCallFails/" + sweep.name;
+    const std::string points =
+        "Faults/FaultSweep.EveryFaultPointFails/" + sweep.name;
+    if (!windows && !dos && !sweep.onposix) {
+      const std::string why =
+          "these split names are ordinary files on POSIX systems";
+      left.push_back({calls, why});
+      left.push_back({points, why});
+      continue;
+    }
+    if (!traced.empty())
+      left.push_back({calls, traced});
+    const std::string why = unswept(sweep);
+    if (!why.empty())
+      left.push_back({points, why});
+  }
+  return left;
+}
 
 std::vector<Call> listfaultpoints(const std::string &trace,
                                   const std::string &prefix,
