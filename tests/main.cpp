@@ -1,7 +1,7 @@
 // The suite's entry point. It runs against one target, given on its command
 // line after GoogleTest's own flags:
 //   trakcut_test [--windows | --dos | --wasi] [--faultpoints] [--sanitized]
-//     [--sweep-locale=LOCALE] -- [EMULATOR WORD...] TOOL
+//     [--sweep-locale=LOCALE] [--everything] -- [EMULATOR WORD...] TOOL
 // It leaves out what that target can never run, so that its listing
 // (--gtest_list_tests) holds the tests the target can run and no more. For
 // each row of the build's table of targets (cmake/targets.cmake), suite()
@@ -14,6 +14,10 @@
 
 namespace {
 
+// --everything: nothing is left out, for the check that every test runs
+// on some row (tests/everywhere.cmake).
+bool everything = false;
+
 // Takes the target's options out of argv; what is left is GoogleTest's.
 bool readtarget(int &argc, char **argv) {
   using trakcuttest::target;
@@ -24,7 +28,9 @@ bool readtarget(int &argc, char **argv) {
       target.command.assign(argv + i + 1, argv + argc);
       break;
     }
-    if (arg == "--windows")
+    if (arg == "--everything")
+      everything = true;
+    else if (arg == "--windows")
       target.windows = true;
     else if (arg == "--dos")
       target.dos = true;
@@ -121,7 +127,7 @@ int main(int argc, char **argv) {
     return 2;
   }
   ::testing::InitGoogleTest(&argc, argv);
-  if (!leaveout())
+  if (!everything && !leaveout())
     return 2;
   return RUN_ALL_TESTS();
 }

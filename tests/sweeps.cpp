@@ -403,9 +403,12 @@ void sweepcalls(const Sweep &sweep, const Injection &injection) {
 }
 
 class FaultSweep : public ::testing::TestWithParam<Sweep> {};
+// strace sees Linux alone, where the NUL device's names are ordinary files:
+// it sweeps the rest (tracedsweeps()).
+class StraceSweep : public ::testing::TestWithParam<Sweep> {};
 
 // Every file-system call that strace sees fails in turn.
-TEST_P(FaultSweep, EveryCallFails) {
+TEST_P(StraceSweep, EveryCallFails) {
   const Sweep &sweep = GetParam();
   if (std::system("strace -V >/dev/null 2>&1") != 0) {
     GTEST_SKIP() << "strace is not installed (Debian: apt-get install strace)";
@@ -519,7 +522,18 @@ std::vector<Sweep> sweeps() {
   return dealt;
 }
 
+std::vector<Sweep> tracedsweeps() {
+  std::vector<Sweep> traced;
+  for (const Sweep &sweep : sweeps())
+    if (sweep.onposix)
+      traced.push_back(sweep);
+  return traced;
+}
+
 INSTANTIATE_TEST_SUITE_P(Faults, FaultSweep, ::testing::ValuesIn(sweeps()),
+                         [](const auto &info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Faults, StraceSweep,
+                         ::testing::ValuesIn(tracedsweeps()),
                          [](const auto &info) { return info.param.name; });
 
 // Why strace can't sweep the target's calls, or "".
@@ -559,20 +573,15 @@ LeftOuts leftoutsweeps() {
                              target.sweeplocale + " alone"}};
   LeftOuts left;
   const std::string traced = untraceable();
+  if (!traced.empty())
+    left.push_back({"Faults/StraceSweep.*", traced});
   for (const Sweep &sweep : sweeps()) {
-    const std::string calls = "Faults/FaultSweep.EveryCallFails/" + sweep.name;
     const std::string points =
         "Faults/FaultSweep.EveryFaultPointFails/" + sweep.name;
-    if (!windows && !dos && !sweep.onposix) {
-      const std::string why =
-          "these split names are ordinary files on POSIX systems";
-      left.push_back({calls, why});
-      left.push_back({points, why});
-      continue;
-    }
-    if (!traced.empty())
-      left.push_back({calls, traced});
-    const std::string why = unswept(sweep);
+    const std::string why =
+        !windows && !dos && !sweep.onposix
+            ? "these split names are ordinary files on POSIX systems"
+            : unswept(sweep);
     if (!why.empty())
       left.push_back({points, why});
   }
