@@ -15,7 +15,7 @@
 namespace {
 
 // --everything: nothing is left out, for the check that every test runs
-// on some row (tests/everywhere.cmake).
+// on some platform (tests/everywhere.cmake).
 bool everything = false;
 
 // Takes the target's options out of argv; what is left is GoogleTest's.
