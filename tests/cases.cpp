@@ -7,7 +7,7 @@
 namespace trakcuttest {
 namespace {
 
-std::vector<Case> allcases() {
+std::vector<Case> makecases() {
   std::vector<Case> all = {
       succeeds("main_path", withgame, {"GAME.DSK", "GAME"},
                tracks(game, "GAME")),
@@ -28,6 +28,13 @@ std::vector<Case> allcases() {
     c.dosonly = true;
     all.push_back(c);
   }
+  return all;
+}
+
+// The cases for the target main.cpp read, made once: for GoogleTest's
+// parameters and for what the target leaves out.
+const std::vector<Case> &allcases() {
+  static const std::vector<Case> all = makecases();
   return all;
 }
 
