@@ -171,13 +171,13 @@ function(target name)
     # that a skip there is always something this machine lacks.
     if(name IN_LIST TRAKCUT_DEFAULT_TARGETS AND "native" IN_LIST TRAKCUT_TARGETS)
       list(JOIN TRAKCUT_TARGETS "," targets)
-      set(why "${name} suite skipped: this build runs without it on purpose "
-        "(TRAKCUT_TARGETS=${targets}): cmake --workflow --preset test runs it")
+      string(CONCAT why "${name} suite skipped: this build runs without it "
+        "on purpose (TRAKCUT_TARGETS=${targets}): cmake --workflow --preset "
+        "test runs it")
       if(TRAKCUT_REQUIRE_TARGETS)
-        string(JOIN "" why ${why})
         message(STATUS "${why}")
       else()
-        skipped_test(${name}_suite ${why})
+        skipped_test(${name}_suite "${why}")
       endif()
     endif()
     return()

@@ -1,17 +1,8 @@
-# cmake -DBUILD=dir -DOUT=dir -DCPACK=cpack -DCOMPILER=id -DBUILDTYPE=type
-#   -DPACKAGES="dpkg-dev lintian ..." -P package.cmake
-# Builds the Debian package and fails on any lintian error or warning.
-if(BUILDTYPE STREQUAL "Debug")
-  message("package test skipped: a Debug build, unoptimised and unfortified, "
-    "is not what a distribution ships")
-  return()
-endif()
-if(NOT COMPILER STREQUAL "GNU")
-  # Clang fortifies memcpy but not the printf family, which lintian flags.
-  message("package test skipped: Debian builds the package with GCC, "
-    "not ${COMPILER}")
-  return()
-endif()
+# cmake -DBUILD=dir -DOUT=dir -DCPACK=cpack -DPACKAGES="dpkg-dev lintian ..."
+#   -P package.cmake
+# Builds the Debian package and fails on any lintian error or warning. The
+# build is one as Debian's own, optimised, by GCC: tests/CMakeLists.txt
+# registers this test for no other.
 find_program(LINTIAN lintian)
 find_program(DPKG_DEB dpkg-deb)
 if(NOT LINTIAN OR NOT DPKG_DEB)

@@ -12,7 +12,7 @@ foreach(i RANGE ${last})
     set(after ON)
   endif()
 endforeach()
-if(NOT DEFINED TIMES)
+if(NOT TIMES)
   set(TIMES 1)
 endif()
 execute_process(COMMAND ${command} RESULT_VARIABLE status
