@@ -730,9 +730,13 @@ function joinfolder(parts) {
   const wrong = [];
   const tracks = new Map();
   const prefixes = [];
+  // The numbers of the tracks chosen, refused or not: a track refused for
+  // its size is there, not missing.
+  const seen = new Set();
   for (const { name, data, size } of parts) {
     const [, prefix, digits] = name.match(partname);
     const n = Number(digits);
+    seen.add(n);
     if (!prefixes.includes(prefix)) prefixes.push(prefix);
     const key = `${prefix}\0${n}`;
     if (n >= trackcount) wrong.push(plain.toomany(name));
@@ -743,7 +747,7 @@ function joinfolder(parts) {
   if (prefixes.length > 1) wrong.push(plain.prefixes(prefixes));
   const [prefix = ''] = prefixes;
   const missing = [];
-  for (let n = 0; n < trackcount; ++n) if (!tracks.has(`${prefix}\0${n}`) && !wrong.some((w) => w.startsWith(splitname(prefix, n)))) missing.push(two(n));
+  for (let n = 0; n < trackcount; ++n) if (!seen.has(n)) missing.push(two(n));
   if (prefixes.length <= 1 && missing.length > 0) wrong.push(plain.missing(missing));
   if (wrong.length > 0) return { wrong };
   const image = new Uint8Array(imagebytes);
