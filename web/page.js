@@ -14,7 +14,7 @@ import {
   wasi as defs,
 } from '@bjorn3/browser_wasi_shim';
 import { Inflate, Unzip, UnzipPassThrough, unzipSync, zipSync } from 'fflate';
-import { blankbyte, comparer, count, counted, hexdump, imagebytes, trackbytes, trackcount, tracksize, two } from './compare.js';
+import { blankbyte, comparer, count, counted, hexdump, imagebytes, samebytes, trackbytes, trackcount, tracksize, two } from './compare.js';
 
 /* global TRAKCUT_WASM */
 
@@ -290,12 +290,6 @@ async function imagesof(files) {
   // All read at once: one after another, the waits add up.
   const read = await Promise.all(files.map(imagesoffile));
   return { images: read.flatMap((r) => r.images), notes: read.flatMap((r) => r.notes) };
-}
-
-function samebytes(a, b) {
-  if (a.length !== b.length) return false;
-  for (let i = 0; i < a.length; ++i) if (a[i] !== b[i]) return false;
-  return true;
 }
 
 // The images of one chosen file. Its first bytes are kept from the first
