@@ -965,6 +965,7 @@ for (const [share, name] of shared('join', shares.join).entries())
     { name: 'join_a_short_track', files: tracks.map(([n, b], i) => [n, i === 3 ? b.subarray(0, 4000) : b]), wrong: ['GAME03.p6 is 4,000 bytes long, not 4,096 as a track is.'] },
     { name: 'join_a_long_track', files: tracks.map(([n, b], i) => [n, i === 3 ? image(5000, 3) : b]), wrong: ['GAME03.p6 is 5,000 bytes long, not 4,096 as a track is.'] },
     { name: 'join_a_long_track_in_a_zip', files: [['long.zip', zipSync(Object.fromEntries(tracks.map(([n, b], i) => [n, i === 3 ? image(5000, 3) : b])))]], wrong: ['GAME03.p6 is 5,000 bytes long, not 4,096 as a track is.'] },
+    { name: 'join_a_wrong_size_upper_case_track_in_a_zip', files: [['upper.zip', zipSync(Object.fromEntries(tracks.map(([n, b], i) => (i === 0 ? ['GAME00.P6', b.subarray(0, 4000)] : [n, b]))))]], wrong: ['GAME00.P6 is 4,000 bytes long, not 4,096 as a track is.'] },
     { name: 'join_a_track_twice', files: [...tracks, ['again.zip', zipSync({ 'GAME03.p6': image(tracksize, 4) })]], wrong: ['GAME03.p6 is there twice: choose each track once.'] },
     { name: 'join_two_prefixes', files: [...tracks.slice(0, 20), ...splits('DISK', game).slice(20)], wrong: ['The track files have 2 prefixes, "GAME", "DISK": join the tracks of one image at a time.'] },
     { name: 'join_a_zip_cut_short', files: [['short.zip', made.subarray(0, 2000)]], wrong: ["short.zip looks like a zip, but it can't be unpacked: it may be damaged or cut short. Make the zip again, or unpack it first."] },

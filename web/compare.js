@@ -28,6 +28,8 @@ function tracklist(numbers) {
   const named = numbers.map(two);
   return named.length < 2 ? named.join('') : `${named.slice(0, -1).join(', ')} and ${named.at(-1)}`;
 }
+// The same with their noun: "track 03", "tracks 03 and 05".
+const tracknames = (numbers) => `${numbers.length === 1 ? 'track' : 'tracks'} ${tracklist(numbers)}`;
 
 // Track n of an image as the tool cuts it: past the image's end, 0xFF.
 export function trackbytes(bytes, n) {
@@ -81,6 +83,13 @@ export function hexdump(bytes) {
   return text;
 }
 
+// Whether a and b hold the same bytes.
+export function samebytes(a, b) {
+  if (a.length !== b.length) return false;
+  for (let i = 0; i < a.length; ++i) if (a[i] !== b[i]) return false;
+  return true;
+}
+
 // The bytes at which two tracks differ.
 function differences(a, b) {
   const at = [];
@@ -88,13 +97,12 @@ function differences(a, b) {
   return at;
 }
 
-// Fills box with the dump of bytes beside other: each run of bytes that
-// differ from other's is one <mark> (one a byte would be thousands of
-// elements for a track all different, more than a screen reader can bear),
-// and a line holding one is never folded, nor is one the other side shows,
-// so that both dumps keep their lines together.
-function markeddump(box, bytes, other, differ) {
-  const marked = new Set(differ);
+// Fills box with the dump of bytes beside other: each run of the bytes
+// marked (the Set of offsets at which the two differ) is one <mark> (one a
+// byte would be thousands of elements for a track all different, more than
+// a screen reader can bear), and a line holding one is never folded, nor is
+// one the other side shows, so that both dumps keep their lines together.
+function markeddump(box, bytes, other, marked) {
   const fragment = document.createDocumentFragment();
   let text = '';
   let inmark = false;
@@ -180,7 +188,7 @@ export function comparer({ read, verdict, patchedname }) {
   function differing() {
     const differ = [];
     for (let n = 0; n < trackcount; ++n)
-      if (differences(lefttrack(n), trackbytes(state.other.bytes, n)).length > 0) differ.push(n);
+      if (!samebytes(lefttrack(n), trackbytes(state.other.bytes, n))) differ.push(n);
     return differ;
   }
 
@@ -214,14 +222,15 @@ export function comparer({ read, verdict, patchedname }) {
     } else if (state.image === null) {
       say(look, `To compare ${nameof(other)} with another image, choose one image under "Disk image" too.`);
     } else {
-      const tracks = [...differ].sort((a, b) => a - b);
+      // In track order: differing() gives the numbers in order.
+      const tracks = [...differ];
       say(
         look,
         tracks.length === 0
           ? 'The two images are the same: all 35 tracks are alike, byte for byte, as the tool cuts them.'
           : `${tracks.length} of 35 tracks ${tracks.length === 1 ? 'differs' : 'differ'}: ${tracklist(tracks)}.`,
       );
-      const patched = state.replaced.size === 0 ? '' : ` (${replacednumbers().length === 1 ? 'track' : 'tracks'} ${tracklist(replacednumbers())} replaced)`;
+      const patched = state.replaced.size === 0 ? '' : ` (${tracknames(replacednumbers())} replaced)`;
       say(look, `Disk image, ${nameof(state.image)}${patched}: ${verdict(state.image.size, state.image.bytes)}`);
       say(look, `Compare with, ${nameof(other)}: ${verdict(other.size, other.bytes)}`);
     }
@@ -264,9 +273,10 @@ export function comparer({ read, verdict, patchedname }) {
       differ.length === 0
         ? `Track ${two(n)} is the same on both sides.`
         : `Track ${two(n)} differs in ${counted(differ.length, 'byte')}, the first at offset ${differ[0].toString(16)} (hexadecimal) in the track. The bytes that differ are marked, underlined and in bold.`;
+    const marked = new Set(differ);
     [left, right].forEach((bytes, side) => {
       titles[side].textContent = titled[side];
-      markeddump(panes[side], bytes, side === 0 ? right : left, differ);
+      markeddump(panes[side], bytes, side === 0 ? right : left, marked);
     });
   }
 
@@ -301,7 +311,7 @@ export function comparer({ read, verdict, patchedname }) {
       return;
     }
     const own = trackbytes(image.bytes, n);
-    if (differences(bytes, own).length === 0) {
+    if (samebytes(bytes, own)) {
       state.replaced.delete(n);
       patchstatus.textContent = `${file.name} holds the same bytes as track ${two(n)} of ${image.name}: the track is as it was.`;
     } else {
@@ -321,9 +331,8 @@ export function comparer({ read, verdict, patchedname }) {
 
   // The image as the tool cuts it, with the replaced tracks in place.
   function patched() {
-    const bytes = new Uint8Array(imagebytes).fill(blankbyte);
-    bytes.set(state.image.bytes.subarray(0, imagebytes));
-    for (const [n, track] of state.replaced) bytes.set(track.bytes, n * tracksize);
+    const bytes = new Uint8Array(imagebytes);
+    for (let n = 0; n < trackcount; ++n) bytes.set(lefttrack(n), n * tracksize);
     return bytes;
   }
 
@@ -336,8 +345,7 @@ export function comparer({ read, verdict, patchedname }) {
     link.href = state.saved;
     link.download = name;
     link.click();
-    const numbers = replacednumbers();
-    patchstatus.textContent = `Saved ${name}: 143,360 bytes, ${state.image.name} with ${numbers.length === 1 ? 'track' : 'tracks'} ${tracklist(numbers)} replaced. ${state.image.name} itself is not changed.`;
+    patchstatus.textContent = `Saved ${name}: 143,360 bytes, ${state.image.name} with ${tracknames(replacednumbers())} replaced. ${state.image.name} itself is not changed.`;
   }
 
   async function choose(files) {

@@ -14,7 +14,7 @@ import {
   wasi as defs,
 } from '@bjorn3/browser_wasi_shim';
 import { Inflate, Unzip, UnzipPassThrough, unzipSync, zipSync } from 'fflate';
-import { blankbyte, comparer, count, counted, hexdump, imagebytes, trackbytes, trackcount, tracksize, two } from './compare.js';
+import { blankbyte, comparer, count, counted, hexdump, imagebytes, samebytes, trackbytes, trackcount, tracksize, two } from './compare.js';
 
 /* global TRAKCUT_WASM */
 
@@ -190,14 +190,15 @@ const iszip = (head) => head.length >= 4 && head[0] === 0x50 && head[1] === 0x4b
 // What a zip holds beside disk images: folders, the Mac's extra files,
 // dot files, and text and pictures by their ending.
 const extraending = /\.(txt|md|nfo|diz|doc|docx|odt|rtf|pdf|htm|html|url|ini|jpg|jpeg|png|gif|bmp)$/i;
+const macextra = /(^|\/)__MACOSX\//;
 function isextra(path) {
   const base = path.split('/').pop();
-  return path.endsWith('/') || /(^|\/)__MACOSX\//.test(path) || base.startsWith('.') || extraending.test(base);
+  return path.endsWith('/') || macextra.test(path) || base.startsWith('.') || extraending.test(base);
 }
 // The Mac's extra files as one word in a list of what was left out.
 function extranames(paths) {
-  const mac = paths.some((p) => /(^|\/)__MACOSX\//.test(p));
-  const rest = paths.filter((p) => !p.endsWith('/') && !/(^|\/)__MACOSX\//.test(p));
+  const mac = paths.some((p) => macextra.test(p));
+  const rest = paths.filter((p) => !p.endsWith('/') && !macextra.test(p));
   return [...rest, ...(mac ? ["__MACOSX (the Mac's extra files)"] : [])];
 }
 
@@ -290,12 +291,6 @@ async function imagesof(files) {
   // All read at once: one after another, the waits add up.
   const read = await Promise.all(files.map(imagesoffile));
   return { images: read.flatMap((r) => r.images), notes: read.flatMap((r) => r.notes) };
-}
-
-function samebytes(a, b) {
-  if (a.length !== b.length) return false;
-  for (let i = 0; i < a.length; ++i) if (a[i] !== b[i]) return false;
-  return true;
 }
 
 // The images of one chosen file. Its first bytes are kept from the first
@@ -526,10 +521,9 @@ export function chosenimage() {
   return chosen.images.length === 1 && !image.broken && image.bytes !== null ? image : null;
 }
 
-// The strip of an image's 35 tracks in the element given, one Tab stop
-// with the arrow keys, Home and End inside it (a toolbar); a button shows
-// its track's dump in the pre given.
-export function showstrip(bytes, into = strip, out = dump) {
+// The strip of an image's 35 tracks, one Tab stop with the arrow keys,
+// Home and End inside it (a toolbar); a button shows its track's dump.
+function showstrip(bytes) {
   const cells = [];
   const focuson = (cell) => {
     for (const other of cells) other.tabIndex = other === cell ? 0 : -1;
@@ -548,14 +542,14 @@ export function showstrip(bytes, into = strip, out = dump) {
     cell.addEventListener('click', () => {
       for (const other of cells) other.setAttribute('aria-pressed', String(other === cell));
       for (const other of cells) other.tabIndex = other === cell ? 0 : -1;
-      out.setAttribute('aria-label', `Track ${two(n)}, bytes ${count.format(n * tracksize)} to ${count.format((n + 1) * tracksize - 1)} of the image`);
-      out.textContent = hexdump(track);
-      out.hidden = false;
-      if (into === strip) compare.show(n);
+      dump.setAttribute('aria-label', `Track ${two(n)}, bytes ${count.format(n * tracksize)} to ${count.format((n + 1) * tracksize - 1)} of the image`);
+      dump.textContent = hexdump(track);
+      dump.hidden = false;
+      compare.show(n);
     });
     cells.push(cell);
   }
-  into.onkeydown = (event) => {
+  strip.onkeydown = (event) => {
     const at = cells.indexOf(document.activeElement);
     if (at < 0) return;
     const to = {
@@ -570,10 +564,10 @@ export function showstrip(bytes, into = strip, out = dump) {
     event.preventDefault();
     focuson(cells[Math.max(0, Math.min(trackcount - 1, to))]);
   };
-  into.replaceChildren(...cells);
-  out.hidden = true;
-  out.textContent = '';
-  if (into === strip) compare.strip(chosenimage(), cells);
+  strip.replaceChildren(...cells);
+  dump.hidden = true;
+  dump.textContent = '';
+  compare.strip(chosenimage(), cells);
 }
 
 // What each chosen image is, before the cut.
@@ -620,6 +614,10 @@ function keep(files) {
   for (const file of files) data.items.add(file);
   chosen.list = data.files;
 }
+
+// The page's own alert, for what it did not foresee.
+const sayunforeseen = (error) => unforeseen(alert, error);
+const choosing = (files) => choose(files).catch(sayunforeseen);
 
 async function choose(files) {
   const generation = ++chosen.generation;
@@ -685,7 +683,7 @@ imageinput.addEventListener('change', () => {
     imageinput.files = chosen.list;
     return;
   }
-  choose(imageinput.files).catch((error) => unforeseen(alert, error));
+  choosing(imageinput.files);
 });
 // Emptied as the chooser opens, so that choosing the same file again is a
 // choice too (the file may have changed); given back if the chooser is
@@ -713,7 +711,7 @@ cutform.addEventListener('submit', (event) => {
   cutting = true;
   cutbutton.disabled = true;
   cut(prefixinput.value)
-    .catch((error) => unforeseen(alert, error))
+    .catch(sayunforeseen)
     .finally(() => {
       cutting = false;
       cutbutton.disabled = false;
@@ -722,6 +720,8 @@ cutform.addEventListener('submit', (event) => {
 
 // The split files' names: prefix, track number, ".p6".
 const partname = /^(.*?)(\d\d)\.p6$/i;
+// A track file's path: not one of a zip's extras, and named as a split file.
+const istrackpath = (path) => !isextra(path) && partname.test(path.split('/').pop());
 const folderof = (path) => (path.includes('/') ? path.slice(0, path.lastIndexOf('/')) : '');
 
 // The tracks of one folder joined into an image: its name and bytes, or
@@ -730,9 +730,13 @@ function joinfolder(parts) {
   const wrong = [];
   const tracks = new Map();
   const prefixes = [];
+  // The numbers of the tracks chosen, refused or not: a track refused for
+  // its size is there, not missing.
+  const seen = new Set();
   for (const { name, data, size } of parts) {
     const [, prefix, digits] = name.match(partname);
     const n = Number(digits);
+    seen.add(n);
     if (!prefixes.includes(prefix)) prefixes.push(prefix);
     const key = `${prefix}\0${n}`;
     if (n >= trackcount) wrong.push(plain.toomany(name));
@@ -743,7 +747,7 @@ function joinfolder(parts) {
   if (prefixes.length > 1) wrong.push(plain.prefixes(prefixes));
   const [prefix = ''] = prefixes;
   const missing = [];
-  for (let n = 0; n < trackcount; ++n) if (!tracks.has(`${prefix}\0${n}`) && !wrong.some((w) => w.startsWith(splitname(prefix, n)))) missing.push(two(n));
+  for (let n = 0; n < trackcount; ++n) if (!seen.has(n)) missing.push(two(n));
   if (prefixes.length <= 1 && missing.length > 0) wrong.push(plain.missing(missing));
   if (wrong.length > 0) return { wrong };
   const image = new Uint8Array(imagebytes);
@@ -762,7 +766,7 @@ async function joined(files) {
   const extras = [];
   const take = (path, size, data) => {
     const name = path.split('/').pop();
-    if (isextra(path) || !partname.test(name)) extras.push(path);
+    if (!istrackpath(path)) extras.push(path);
     else parts.push({ name, folder: folderof(path), size, data });
   };
   for (const file of files) {
@@ -776,9 +780,9 @@ async function joined(files) {
         continue;
       }
       try {
-        const inside = unpack(bytes, (path) => !isextra(path) && partname.test(path.split('/').pop()), tracksize);
+        const inside = unpack(bytes, istrackpath, tracksize);
         for (const path of inside.all) if (isextra(path)) extras.push(path);
-        for (const path of inside.all) if (!isextra(path) && !partname.test(path.split('/').pop())) extras.push(path);
+        for (const path of inside.all) if (!isextra(path) && !istrackpath(path)) extras.push(path);
         for (const { path, size, data } of inside.entries) take(path, size, data);
       } catch {
         wrong.push(plain.notunpacked(file.name));
@@ -890,15 +894,15 @@ document.addEventListener('drop', (event) => {
       imageinput.files = files;
       return choose(files);
     })
-    .catch((error) => unforeseen(alert, error));
+    .catch(sayunforeseen);
 });
 
 // A file the browser put back in the box (Firefox does, on a reload) is
 // the one chosen.
-if (imageinput.files.length > 0) choose(imageinput.files).catch((error) => unforeseen(alert, error));
+if (imageinput.files.length > 0) choosing(imageinput.files);
 else
   window.addEventListener('load', () => {
-    if (imageinput.files.length > 0 && chosen.generation === 0) choose(imageinput.files).catch((error) => unforeseen(alert, error));
+    if (imageinput.files.length > 0 && chosen.generation === 0) choosing(imageinput.files);
   });
 
 shownames();
