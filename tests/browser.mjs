@@ -906,6 +906,12 @@ await group('drop', async () => {
   await tab.close();
 });
 
+// A function's promise, made at its first call and kept.
+const once = (f) => {
+  let p;
+  return () => (p ??= f());
+};
+
 // Tracks back into an image, from the 35 files in any order or from the
 // zips people make of them (a Mac's, a folder's, the page's own), and
 // the refusals, each the exact sentence that names what is wrong.
@@ -927,7 +933,18 @@ for (const [share, name] of shared('join', shares.join).entries())
     await tab.close();
     return zip;
   };
-  const made = await fs.readFile(join(work, 'made.zip')).catch(async () => (await cutby([['GAME.DSK', game]], 'GAME-tracks.zip')) ?? zipSync(Object.fromEntries(tracks)));
+  // The page's zip of list, read where an earlier group saved it as kept,
+  // else cut once here, when a case first needs it; a cut that saves no
+  // zip is a failure.
+  const pagezip = (kept, list, zipname) =>
+    once(async () => {
+      const earlier = await fs.readFile(join(work, kept)).catch(() => null);
+      if (earlier !== null) return earlier;
+      const zip = await cutby(list, zipname);
+      check(zip !== null, `${name}: the page's cut of ${list.map(([n]) => n).join(', ')} saves ${zipname}`);
+      return zip ?? new Uint8Array();
+    });
+  const made = pagezip('made.zip', [['GAME.DSK', game]], 'GAME-tracks.zip');
   const infolder = (folder, list) => Object.fromEntries(list.map(([name, bytes]) => [`${folder}/${name}`, bytes]));
   // A folder zipped on a Mac: each file has its ._ twin under __MACOSX.
   const mac = zipSync({
@@ -936,27 +953,26 @@ for (const [share, name] of shared('join', shares.join).entries())
     'disk1/.DS_Store': new Uint8Array(6148),
   });
   // The page's own batch zip, of four images, and what it joins back to.
-  const batch = await fs.readFile(join(work, 'batch.zip')).catch(() =>
-    cutby(
-      [
-        ['GAME.DSK', game],
-        ['GAME.DSK', image(5000, 2)],
-        ['A.B.DSK', image(imagebytes, 6)],
-        ['EMPTY.DSK', new Uint8Array()],
-      ],
-      'tracks.zip',
-    ),
+  const batch = pagezip(
+    'batch.zip',
+    [
+      ['GAME.DSK', game],
+      ['GAME.DSK', image(5000, 2)],
+      ['A.B.DSK', image(imagebytes, 6)],
+      ['EMPTY.DSK', new Uint8Array()],
+    ],
+    'tracks.zip',
   );
   const padded = (bytes) => Uint8Array.from({ length: imagebytes }, (_, i) => (i < bytes.length ? bytes[i] : 0xff));
   const batchimages = { 'GAME.dsk': game, 'GAME (2).dsk': padded(image(5000, 2)), 'A.B.dsk': image(imagebytes, 6), 'EMPTY.dsk': padded(new Uint8Array()) };
   const joins = [
     { name: 'join_35_files', files: shuffled(tracks), saved: 'GAME.dsk', done: '35 tracks joined into GAME.dsk, 143,360 bytes.' },
-    { name: 'join_the_page_zip', files: [['GAME-tracks.zip', made]], saved: 'GAME.dsk' },
+    { name: 'join_the_page_zip', files: async () => [['GAME-tracks.zip', await made()]], saved: 'GAME.dsk' },
     { name: 'join_empty_prefix', files: splits('', game), saved: 'image.dsk' },
     { name: 'join_a_zip_of_a_folder', files: [['disk1.zip', zipSync(infolder('disk1', tracks))]], saved: 'GAME.dsk' },
     { name: 'join_a_zip_made_on_a_mac', files: [['disk1.zip', mac]], saved: 'GAME.dsk', done: "35 tracks joined into GAME.dsk, 143,360 bytes. Left out, as not track files: disk1/.DS_Store, __MACOSX (the Mac's extra files)." },
     { name: 'join_a_readme_beside', files: [...tracks, ['README.txt', new Uint8Array(10)]], saved: 'GAME.dsk', done: '35 tracks joined into GAME.dsk, 143,360 bytes. Left out, as not track files: README.txt.' },
-    { name: 'join_the_page_batch_zip', files: [['tracks.zip', batch ?? new Uint8Array()]], saved: 'images.zip', images: batchimages, done: '4 images joined into images.zip, 143,360 bytes each.' },
+    { name: 'join_the_page_batch_zip', files: async () => [['tracks.zip', await batch()]], saved: 'images.zip', images: batchimages, done: '4 images joined into images.zip, 143,360 bytes each.' },
     { name: 'join_nothing', files: [], wrong: ['Choose the 35 track files, or the zip this page made.'] },
     { name: 'join_a_track_missing', files: tracks.filter((_, n) => n !== 17), wrong: ['Track 17 is missing: an image needs all 35, 00 to 34.'] },
     { name: 'join_tracks_missing', files: tracks.slice(0, 33), wrong: ['Tracks 33, 34 are missing: an image needs all 35, 00 to 34.'] },
@@ -967,13 +983,16 @@ for (const [share, name] of shared('join', shares.join).entries())
     { name: 'join_a_long_track_in_a_zip', files: [['long.zip', zipSync(Object.fromEntries(tracks.map(([n, b], i) => [n, i === 3 ? image(5000, 3) : b])))]], wrong: ['GAME03.p6 is 5,000 bytes long, not 4,096 as a track is.'] },
     { name: 'join_a_track_twice', files: [...tracks, ['again.zip', zipSync({ 'GAME03.p6': image(tracksize, 4) })]], wrong: ['GAME03.p6 is there twice: choose each track once.'] },
     { name: 'join_two_prefixes', files: [...tracks.slice(0, 20), ...splits('DISK', game).slice(20)], wrong: ['The track files have 2 prefixes, "GAME", "DISK": join the tracks of one image at a time.'] },
-    { name: 'join_a_zip_cut_short', files: [['short.zip', made.subarray(0, 2000)]], wrong: ["short.zip looks like a zip, but it can't be unpacked: it may be damaged or cut short. Make the zip again, or unpack it first."] },
+    { name: 'join_a_zip_cut_short', files: async () => [['short.zip', (await made()).subarray(0, 2000)]], wrong: ["short.zip looks like a zip, but it can't be unpacked: it may be damaged or cut short. Make the zip again, or unpack it first."] },
   ];
   for (const j of shareof(joins, share, shares.join)) {
+    // A case's files are a list, or a function that makes them when the
+    // case runs (before the downloads are emptied: it may cut on the page).
+    const files = typeof j.files === 'function' ? await j.files() : j.files;
     await emptydownloads();
     const folder = await fs.mkdtemp(join(work, 'join-'));
     const paths = [];
-    for (const [name, bytes] of j.files) {
+    for (const [name, bytes] of files) {
       paths.push(join(folder, name));
       await fs.writeFile(paths.at(-1), bytes);
     }
