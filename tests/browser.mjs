@@ -1091,29 +1091,45 @@ await group('page', async () => {
   await tab.close();
 });
 
+// A Firefox of its own that prefers the dark scheme, launched when first
+// needed: there the driver can't set the scheme.
+let darkfirefox = null;
+
+// A visit to the page in a browser that prefers scheme (light or dark), or
+// null where none can be made to: logged as skipped, a failure in CI.
+async function schemed(scheme, what) {
+  const prefers = (tab) => tab.evaluate(() => matchMedia('(prefers-color-scheme: dark)').matches);
+  let visit = await open(fileurl);
+  await visit.tab.emulateMediaFeatures([{ name: 'prefers-color-scheme', value: scheme }]).catch(() => {});
+  if (scheme === 'dark' && which === 'firefox' && !(await prefers(visit.tab))) {
+    await visit.tab.close();
+    darkfirefox ??= launch({ extraPrefsFirefox: { ...options.extraPrefsFirefox, 'layout.css.prefers-color-scheme.content-override': 0 } });
+    visit = await open(fileurl, { on: await darkfirefox });
+  }
+  if ((await prefers(visit.tab)) === (scheme === 'dark')) return visit;
+  check(process.env.CI !== 'true', `${what}: skipped, the browser can't be made to prefer the ${scheme} scheme`);
+  await visit.tab.close();
+  return null;
+}
+
+// axe-core's violations in the page as the tab shows it, each with the
+// elements it names.
+async function violations(tab) {
+  await tab.evaluate(axe);
+  return tab.evaluate(async () => (await window.axe.run(document)).violations.map((v) => `${v.id}: ${v.help} (${v.nodes.map((n) => n.target.join(' ')).join(', ')})`));
+}
+
 // axe-core in the light and the dark scheme, with an image chosen and
 // after a refusal: no violations. Where the driver can't set the scheme
 // (Firefox's), a browser of its own prefers the dark one.
 await group('axe_schemes', async () => {
-  let darkbrowser = null;
   for (const scheme of ['light', 'dark']) {
     const [path] = await images([['GAME.DSK', game]]);
     for (const after of ['an image chosen', 'a refusal']) {
       const what = `axe-core, ${scheme}, ${after}`;
-      let visit = await open(fileurl);
-      await visit.tab.emulateMediaFeatures([{ name: 'prefers-color-scheme', value: scheme }]).catch(() => {});
-      if (scheme === 'dark' && which === 'firefox' && !(await visit.tab.evaluate(() => matchMedia('(prefers-color-scheme: dark)').matches))) {
-        await visit.tab.close();
-        darkbrowser ??= await launch({ extraPrefsFirefox: { ...options.extraPrefsFirefox, 'layout.css.prefers-color-scheme.content-override': 0 } });
-        visit = await open(fileurl, { on: darkbrowser });
-      }
+      const visit = await schemed(scheme, what);
+      if (visit === null) continue;
       const { tab } = visit;
-      const dark = await tab.evaluate(() => matchMedia('(prefers-color-scheme: dark)').matches);
-      if (dark !== (scheme === 'dark')) {
-        console.log(`${what}: skipped, the browser can't be made to prefer it`);
-        await tab.close();
-        continue;
-      }
       if (after === 'a refusal') await (await control(tab, 'Cut into tracks', 'button')).click();
       else {
         await pick(tab, 'Disk image', [path]);
@@ -1121,18 +1137,13 @@ await group('axe_schemes', async () => {
       }
       await until(tab, 'a look or a refusal', () => document.getElementById('alert').textContent !== '' || document.getElementById('look').textContent !== '');
       await tab.evaluate(() => document.querySelector('details')?.setAttribute('open', ''));
-      await tab.evaluate(axe);
-      const violations = await tab.evaluate(async () => {
-        const result = await window.axe.run(document);
-        return result.violations.map((v) => `${v.id}: ${v.help} (${v.nodes.map((n) => n.target.join(' ')).join(', ')})`);
-      });
-      check(violations.length === 0, `${what}: ${violations.join('; ') || 'no violations'}`);
+      const found = await violations(tab);
+      check(found.length === 0, `${what}: ${found.join('; ') || 'no violations'}`);
       const colours = await tab.evaluate(() => [getComputedStyle(document.body).backgroundColor, getComputedStyle(document.body).color]);
       check(!colours.includes('rgba(0, 0, 0, 0)'), `${what}: the page sets its own colours (${colours.join(' on ')})`);
       await tab.close();
     }
   }
-  await darkbrowser?.close();
 });
 
 // Firefox puts a chosen file back in the box on a reload: the page takes
@@ -1696,9 +1707,6 @@ await group('compare_mend', async () => {
 
   // axe-core while comparing, a track shown with its bytes marked and a
   // refusal beside it, in the light and the dark scheme.
-  // Firefox's driver can't set the scheme: there a browser of its own
-  // prefers the dark one, as in axe_schemes.
-  let darkfirefox = null;
   for (const scheme of ['light', 'dark']) {
     const what = `compare, axe-core, ${scheme}`;
     const [path, other, wrong] = await images([
@@ -1706,33 +1714,21 @@ await group('compare_mend', async () => {
       ['TWO.DSK', changed(game, [3 * 4096, 3 * 4096 + 1, 3 * 4096 + 100])],
       ['SHORT.p6', image(100, 3)],
     ]);
-    let { tab } = await open(fileurl);
-    await tab.emulateMediaFeatures([{ name: 'prefers-color-scheme', value: scheme }]).catch(() => {});
-    const prefers = () => tab.evaluate(() => matchMedia('(prefers-color-scheme: dark)').matches);
-    if (scheme === 'dark' && which === 'firefox' && !(await prefers())) {
-      await tab.close();
-      darkfirefox ??= await launch({ extraPrefsFirefox: { ...options.extraPrefsFirefox, 'layout.css.prefers-color-scheme.content-override': 0 } });
-      ({ tab } = await open(fileurl, { on: darkfirefox }));
-    }
-    if ((await prefers()) !== (scheme === 'dark')) {
-      check(process.env.CI !== 'true', `${what}: skipped, the browser can't be made to prefer it`);
-      await tab.close();
-      continue;
-    }
+    const visit = await schemed(scheme, what);
+    if (visit === null) continue;
+    const { tab } = visit;
     await pick(tab, 'Disk image', [path]);
     await (await control(tab, 'Compare with', 'button')).uploadFile(other);
     await nonempty(tab, 'comparelook');
     await (await control(tab, 'Track 03, differs', 'button')).click();
     await (await control(tab, 'Replace track 03', 'button')).uploadFile(wrong);
     await nonempty(tab, 'patchalert');
-    await tab.evaluate(axe);
-    const found = await tab.evaluate(async () => (await window.axe.run(document)).violations.map((v) => `${v.id}: ${v.help} (${v.nodes.length})`));
+    const found = await violations(tab);
     check(found.length === 0, `${what}: ${found.join('; ') || 'no violations'}`);
     await fs.mkdir(shots, { recursive: true });
     await tab.screenshot({ path: join(shots, `${which}-compare-${scheme}.png`), fullPage: true });
     await tab.close();
   }
-  await darkfirefox?.close();
 });
 
 // No accessibility violations, and screenshots at two widths, one with a
@@ -1752,12 +1748,8 @@ await group('axe_screenshots', async () => {
     const { tab } = await open(fileurl, { width, height });
     await pick(tab, 'Disk image', paths);
     if (paths.length === 1) await (await control(tab, 'Track 00', 'button')).click();
-    await tab.evaluate(axe);
-    const violations = await tab.evaluate(async () => {
-      const result = await window.axe.run(document);
-      return result.violations.map((v) => `${v.id}: ${v.help}`);
-    });
-    check(violations.length === 0, `axe-core at ${width}px, ${paths.length} images: ${violations.join('; ') || 'no violations'}`);
+    const found = await violations(tab);
+    check(found.length === 0, `axe-core at ${width}px, ${paths.length} images: ${found.join('; ') || 'no violations'}`);
     const fits = await tab.evaluate(() => document.documentElement.scrollWidth <= window.innerWidth);
     check(fits, `at ${width}px the page needs no sideways scrolling`);
     await tab.screenshot({ path: join(shots, `${which}-${width}x${height}${paths.length > 1 ? '-batch' : ''}.png`), fullPage: width < 1000 });
@@ -1765,6 +1757,7 @@ await group('axe_screenshots', async () => {
   }
 });
 
+await (await darkfirefox)?.close();
 await browser.close();
 await fs.rm(work, { recursive: true, force: true });
 console.log(`${which}: ${failures === 0 ? 'all checks hold' : `${failures} checks FAILED`}`);
