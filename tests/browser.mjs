@@ -652,19 +652,24 @@ const tablegroups = (from) =>
     const count = shares[part] ?? 1;
     return shared(`cut_${from}_${part}`, count).map((name, k) => [name, shareof(list, k, count)]);
   });
+// The page served over HTTP on this machine: its address, and how to stop.
+async function serve() {
+  const server = createServer((request, response) => {
+    response.writeHead(200, { 'content-type': 'text/html; charset=utf-8' });
+    response.end(html);
+  });
+  await new Promise((done) => server.listen(0, '127.0.0.1', done));
+  return { url: `http://127.0.0.1:${server.address().port}/trakcut.html`, close: () => server.close() };
+}
+
 for (const [name, list] of tablegroups('file'))
   await group(name, async () => {
     for (const c of list) await cutcase(fileurl, c);
   });
 for (const [name, list] of tablegroups('http'))
   await group(name, async () => {
-    const server = createServer((request, response) => {
-      response.writeHead(200, { 'content-type': 'text/html; charset=utf-8' });
-      response.end(html);
-    });
-    await new Promise((done) => server.listen(0, '127.0.0.1', done));
-    const httpurl = `http://127.0.0.1:${server.address().port}/trakcut.html`;
-    for (const c of list) await cutcase(httpurl, c);
+    const server = await serve();
+    for (const c of list) await cutcase(server.url, c);
     server.close();
   });
 
@@ -1497,12 +1502,8 @@ for (const [share, name] of shared('compare', shares.compare).entries())
     { name: 'zips', a: ['Game Disk.zip', game, 'Game.dsk'], b: ['Other.zip', changed(game, [100, 34 * 4096])] , inner: 'Other.dsk' },
   ];
   // From a file, and two of them from a server on this machine too.
-  const server = createServer((request, response) => {
-    response.writeHead(200, { 'content-type': 'text/html; charset=utf-8' });
-    response.end(html);
-  });
-  await new Promise((done) => server.listen(0, '127.0.0.1', done));
-  const served = `http://127.0.0.1:${server.address().port}/trakcut.html`;
+  const server = await serve();
+  const served = server.url;
   const runs = shareof([...pairs.map((p) => [p, fileurl]), ...pairs.filter((p) => ['two_tracks', 'zips'].includes(p.name)).map((p) => [p, served])], share, shares.compare);
   for (const [p, url] of runs) {
     const what = `compare ${p.name}${url === served ? ' (http)' : ''}`;
