@@ -868,6 +868,24 @@ await group('batch', async () => {
   }
   await clean(visit, what);
   await tab.close();
+
+  // A batch where all but one image fail: the noun agrees with the number.
+  {
+    const what = 'batch of one good image';
+    await emptydownloads();
+    const visit = await open(fileurl);
+    const { tab } = visit;
+    await pick(tab, 'Disk image', await images([
+      ['GOOD.DSK', game],
+      ['GAME03.p6', game],
+    ]));
+    await (await control(tab, 'Cut into tracks', 'button')).click();
+    await savedonly('tracks.zip', what);
+    const shown = await text(tab, '[role=status]');
+    check(shown === '35 tracks of 1 image cut into tracks.zip. 1 of 2 left out, as said above. Save tracks.zip again', `${what}: the status says ${JSON.stringify(shown)}`);
+    await clean(visit, what);
+    await tab.close();
+  }
 });
 
 // Files dropped on the page: one is the image, two are a batch; only a drag
@@ -1094,6 +1112,22 @@ await group('page', async () => {
   const live = await tab.$eval('#names', (e) => e.closest('[aria-live]') === null && e.getAttribute('role') === null);
   check(live, 'the names line is no live region');
   await tab.close();
+
+  // The template in web/ can't pass for the page: opened as it is, it says on
+  // screen what it is and how to build the page, and the page says nothing
+  // of it.
+  {
+    const shown = async (url) => {
+      const { tab } = await open(url);
+      const said = await tab.evaluate(() => document.body.innerText);
+      await tab.close();
+      return said;
+    };
+    const notice = "This is the page's template, not the page";
+    const template = await shown(pathToFileURL(join(webdir, 'trakcut.html')).href);
+    check(template.includes(notice) && template.includes('cmake --workflow --preset page'), 'the template says it is not the page, and how to build it');
+    check(!(await shown(fileurl)).includes(notice), 'the page shows no notice of the template');
+  }
 });
 
 // A Firefox of its own that prefers the dark scheme, launched when first
@@ -1225,24 +1259,6 @@ await group('folder_drop', async () => {
   await tab.close();
 });
 
-// A batch where all but one image fail: the noun agrees with the number.
-await group('batch', async () => {
-  const what = 'batch of one good image';
-  await emptydownloads();
-  const visit = await open(fileurl);
-  const { tab } = visit;
-  await pick(tab, 'Disk image', await images([
-    ['GOOD.DSK', game],
-    ['GAME03.p6', game],
-  ]));
-  await (await control(tab, 'Cut into tracks', 'button')).click();
-  await savedonly('tracks.zip', what);
-  const shown = await text(tab, '[role=status]');
-  check(shown === '35 tracks of 1 image cut into tracks.zip. 1 of 2 left out, as said above. Save tracks.zip again', `${what}: the status says ${JSON.stringify(shown)}`);
-  await clean(visit, what);
-  await tab.close();
-});
-
 // Whatever is typed as the prefix or given as an image's name, the page
 // makes what the native tool makes, in an empty folder, or refuses as it
 // does, but where the page refuses a name by itself; and no error ever
@@ -1367,22 +1383,6 @@ for (const [share, name] of shared('differential', shares.differential).entries(
   check(disagreed.length === 0, `${what}: ${agreed} of ${runs.length} names and prefixes as the native tool has them${disagreed.length ? `; not: ${disagreed.slice(0, 5).join(' | ')}` : ''}`);
   await clean(visit, what);
   await tab.close();
-});
-
-// The template in web/ can't pass for the page: opened as it is, it says on
-// screen what it is and how to build the page, and the page says nothing
-// of it.
-await group('page', async () => {
-  const shown = async (url) => {
-    const { tab } = await open(url);
-    const said = await tab.evaluate(() => document.body.innerText);
-    await tab.close();
-    return said;
-  };
-  const notice = "This is the page's template, not the page";
-  const template = await shown(pathToFileURL(join(webdir, 'trakcut.html')).href);
-  check(template.includes(notice) && template.includes('cmake --workflow --preset page'), 'the template says it is not the page, and how to build it');
-  check(!(await shown(fileurl)).includes(notice), 'the page shows no notice of the template');
 });
 
 // The tools the comparing and mending are checked against, and what they
