@@ -69,6 +69,8 @@ const axe = await fs.readFile(need.resolve('axe-core/axe.min.js'), 'utf8');
 const tracksize = 4096;
 const trackcount = 35;
 const imagebytes = tracksize * trackcount;
+// A track's number as its file name has it: two digits.
+const two = (n) => String(n).padStart(2, '0');
 
 let failures = 0;
 function check(ok, what) {
@@ -122,7 +124,7 @@ function names(prefix) {
   let length = Math.min(4, bytes.length);
   while (length > 0 && length < bytes.length && (bytes[length] & 0xc0) === 0x80) --length;
   const cut = new TextDecoder().decode(bytes.subarray(0, length));
-  return Array.from({ length: trackcount }, (_, n) => `${cut}${String(n).padStart(2, '0')}.p6`);
+  return Array.from({ length: trackcount }, (_, n) => `${cut}${two(n)}.p6`);
 }
 
 // The prefix the page takes: four bytes at most, between whole characters.
@@ -187,6 +189,11 @@ async function saved(name) {
   }
   return null;
 }
+
+// The names of the strip's track buttons, in order.
+const strip = (tab) => tab.$$eval('#strip button', (all) => all.map((b) => b.getAttribute('aria-label')));
+// What has the focus: its accessible name, else its id.
+const focusname = (tab) => tab.evaluate(() => document.activeElement?.getAttribute('aria-label') ?? document.activeElement?.id ?? '');
 
 async function emptydownloads() {
   for (const entry of await fs.readdir(downloads)) await fs.rm(join(downloads, entry));
@@ -786,8 +793,8 @@ await group('tracks', async () => {
   const [path] = await images([['SHORT.DSK', bytes]]);
   const { tab } = await open(fileurl);
   await pick(tab, 'Disk image', [path]);
-  const cells = await tab.$$eval('#strip button', (all) => all.map((b) => b.getAttribute('aria-label')));
-  const want = Array.from({ length: trackcount }, (_, n) => `Track ${String(n).padStart(2, '0')}${n >= 2 ? ', blank' : ''}`);
+  const cells = await strip(tab);
+  const want = Array.from({ length: trackcount }, (_, n) => `Track ${two(n)}${n >= 2 ? ', blank' : ''}`);
   check(JSON.stringify(cells) === JSON.stringify(want), `${what}: ${cells.length} cells, "${cells[0]}" … "${cells.at(-1)}"`);
   const hexdump = onpath(['hexdump']);
   for (const [n, how] of [
@@ -795,7 +802,7 @@ await group('tracks', async () => {
     [0, 'Enter'],
     [34, 'Space'],
   ]) {
-    const cell = await control(tab, `Track ${String(n).padStart(2, '0')}${n >= 2 ? ', blank' : ''}`, 'button');
+    const cell = await control(tab, `Track ${two(n)}${n >= 2 ? ', blank' : ''}`, 'button');
     if (how === 'click') await cell.click();
     else {
       await cell.focus();
@@ -941,7 +948,7 @@ const once = (f) => {
 for (const [share, name] of shared('join', shares.join).entries())
   await group(name, async () => {
   const splits = (prefix, bytes) =>
-    Array.from({ length: trackcount }, (_, n) => [`${prefix}${String(n).padStart(2, '0')}.p6`, bytes.subarray(n * tracksize, (n + 1) * tracksize)]);
+    Array.from({ length: trackcount }, (_, n) => [`${prefix}${two(n)}.p6`, bytes.subarray(n * tracksize, (n + 1) * tracksize)]);
   const shuffled = (list) => list.map((item, i) => [(i * 17) % list.length, item]).sort((a, b) => a[0] - b[0]).map(([, item]) => item);
   const tracks = splits('GAME', game);
   // The page's own zips: of GAME.DSK, and of the batch group's four
@@ -1070,15 +1077,14 @@ await group('keyboard', async () => {
   // "Compare with" is beside "Disk image". The strip is one stop: Tab
   // lands on its first track, the arrows, Home and End move inside it, and
   // Enter shows the track.
-  const label = () => tab.evaluate(() => document.activeElement?.getAttribute('aria-label') ?? document.activeElement?.id ?? '');
   await tab.keyboard.press('Tab');
   check((await focused()) === 'compare', `keyboard: Tab goes from "Disk image" to "Compare with" (${await focused()})`);
   await tab.keyboard.press('Tab');
-  check((await label()) === 'Track 00', `keyboard: Tab goes from "Compare with" to the strip's first track (${await label()})`);
+  check((await focusname(tab)) === 'Track 00', `keyboard: Tab goes from "Compare with" to the strip's first track (${await focusname(tab)})`);
   const moves = [];
   for (const key of ['ArrowRight', 'ArrowRight', 'ArrowLeft', 'ArrowDown', 'ArrowUp', 'End', 'ArrowRight', 'Home', 'ArrowLeft']) {
     await tab.keyboard.press(key);
-    moves.push((await label()).slice(6, 8));
+    moves.push((await focusname(tab)).slice(6, 8));
   }
   check(moves.join(' ') === '01 02 01 08 01 34 34 00 00', `keyboard: the arrows, Home and End move along the strip (${moves.join(' ')})`);
   await tab.keyboard.press('ArrowRight');
@@ -1387,7 +1393,6 @@ for (const [share, name] of shared('differential', shares.differential).entries(
 
 // The tools the comparing and mending are checked against, and what they
 // say; the page's words and marks as read from it.
-const two = (n) => String(n).padStart(2, '0');
 const cmp = onpath(['cmp']);
 const cat = onpath(['cat']);
 const dumper = onpath(['hexdump']);
@@ -1478,7 +1483,6 @@ const dumpform = (lines, path) => {
   }
   return lines.at(-1) === every.at(-1);
 };
-const strip = (tab) => tab.$$eval('#strip button', (all) => all.map((b) => b.getAttribute('aria-label')));
 const blanks = (paths) => Promise.all(paths.map(async (p) => (await fs.readFile(p)).every((b) => b === 0xff)));
 
 const changed = (bytes, at) => {
@@ -1687,19 +1691,18 @@ await group('compare_mend', async () => {
     await pick(tab, 'Disk image', [path]);
     await (await control(tab, 'Compare with', 'button')).uploadFile(other);
     await nonempty(tab, 'comparelook');
-    const focus = () => tab.evaluate(() => document.activeElement?.getAttribute('aria-label') ?? document.activeElement?.id ?? '');
     await tab.$eval('#image', (e) => e.focus());
     const stops = [];
     for (let i = 0; i < 4; ++i) {
       await tab.keyboard.press('Tab');
-      stops.push(await focus());
+      stops.push(await focusname(tab));
     }
     check(JSON.stringify(stops) === JSON.stringify(['compare', 'stopcompare', 'Track 00, same', 'prefix']), `${what}: Tab stops ${JSON.stringify(stops)}`);
     await tab.keyboard.down('Shift');
     await tab.keyboard.press('Tab');
     await tab.keyboard.up('Shift');
     await tab.keyboard.press('ArrowRight');
-    const moved = await focus();
+    const moved = await focusname(tab);
     await tab.keyboard.press('Enter');
     const line = await nonempty(tab, 'sidesline');
     check(moved === 'Track 01, differs' && line.startsWith('Track 01 differs in 1 byte, the first at offset 7 '), `${what}: the arrow moves to ${JSON.stringify(moved)}, Enter shows ${JSON.stringify(line)}`);
