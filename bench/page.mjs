@@ -18,11 +18,14 @@ import { delimiter, join, resolve } from 'node:path';
 import { pathToFileURL } from 'node:url';
 
 const [page, webdir, image, rounds, mode] = process.argv.slice(2);
-const batch = /^\d+$|^1gib$/.test(mode ?? '') ? mode : undefined;
 const need = createRequire(resolve(webdir, 'package.json'));
 const puppeteer = (await import(pathToFileURL(need.resolve('puppeteer-core')))).default;
 const { Zip, ZipDeflate } = await import(pathToFileURL(need.resolve('fflate')));
-const huge = batch === '1gib';
+// The zip of 1 GiB, or a batch of that many copies, or one image.
+let huge = false;
+let batch;
+if (mode === '1gib') huge = true;
+else if (/^\d+$/.test(mode ?? '')) batch = Number(mode);
 const entrybytes = 2 ** 30;
 
 const chromium = (process.env.PATH ?? '')
@@ -68,39 +71,12 @@ async function writehuge(path) {
 if (huge) {
   images.push(join(copies, 'HUGE.zip'));
   await writehuge(images[0]);
-}
-for (let n = 0; n < (huge ? 0 : Number(batch ?? 1)); ++n) {
-  images.push(batch === undefined ? image : join(copies, `IMAGE${n}.DSK`));
-  if (batch !== undefined) await copyFile(image, images.at(-1));
-}
-const times = [];
-// From the choice (the input's change) to the verdict in the look.
-for (let i = 0; huge && i < Number(rounds) + 1; ++i) {
-  const pending = tab.evaluate(
-    () =>
-      new Promise((done) => {
-        const look = document.getElementById('look');
-        document.getElementById('image').addEventListener(
-          'change',
-          () => {
-            const start = performance.now();
-            new MutationObserver((_, observer) => {
-              if (look.textContent.includes(' bytes')) {
-                observer.disconnect();
-                done(performance.now() - start);
-              }
-            }).observe(look, { childList: true, subtree: true, characterData: true });
-          },
-          { once: true },
-        );
-      }),
-  );
-  // Chosen afresh each time: the page is loaded again.
-  await (await tab.$('#image')).uploadFile(...images);
-  const ms = await pending;
-  if (i >= 1) times.push(ms); // the first warms the page up
-  await tab.reload();
-}
+} else
+  for (let n = 0; n < (batch ?? 1); ++n) {
+    images.push(batch === undefined ? image : join(copies, `IMAGE${n}.DSK`));
+    if (batch !== undefined) await copyFile(image, images.at(-1));
+  }
+// The zip is chosen afresh in each round; an image once, here.
 if (!huge) {
   await (await tab.$('#image')).uploadFile(...images);
   await tab.waitForFunction(() => document.getElementById('look').textContent !== '');
@@ -155,15 +131,25 @@ if (mode === 'save') {
   await (await tab.$('#replace')).uploadFile(join(copies, 'NEW00.p6'));
   await tab.waitForFunction(() => !document.getElementById('savepatched').hidden);
 }
-for (let i = 0; !huge && i < Number(rounds) + 3; ++i) {
+const times = [];
+// The first rounds compile the module (with the zip, warm the page up).
+const warmups = huge ? 1 : 3;
+for (let i = 0; i < Number(rounds) + warmups; ++i) {
   let ms;
-  if (mode === 'compare') {
+  if (huge) {
+    // From the choice (the input's change) to the verdict in the look,
+    // the page loaded again for the next.
+    const shown = timed('look', ' bytes', '');
+    await (await tab.$('#image')).uploadFile(...images);
+    ms = await shown;
+    await tab.reload();
+  } else if (mode === 'compare') {
     const shown = timed('comparelook', ' of 35 tracks differ', '');
     await (await tab.$('#compare')).uploadFile(others[i % 2]);
     ms = await shown;
   } else if (mode === 'save') ms = await timed('patchstatus', 'Saved ', '#savepatched');
   else ms = await timed('status', ' cut into ', 'button[type=submit]');
-  if (i >= 3) times.push(ms); // the first rounds compile the module
+  if (i >= warmups) times.push(ms);
 }
 await browser.close();
 await rm(copies, { recursive: true, force: true });

@@ -69,6 +69,8 @@ const axe = await fs.readFile(need.resolve('axe-core/axe.min.js'), 'utf8');
 const tracksize = 4096;
 const trackcount = 35;
 const imagebytes = tracksize * trackcount;
+// A track's number as its file name has it: two digits.
+const two = (n) => String(n).padStart(2, '0');
 
 let failures = 0;
 function check(ok, what) {
@@ -122,7 +124,7 @@ function names(prefix) {
   let length = Math.min(4, bytes.length);
   while (length > 0 && length < bytes.length && (bytes[length] & 0xc0) === 0x80) --length;
   const cut = new TextDecoder().decode(bytes.subarray(0, length));
-  return Array.from({ length: trackcount }, (_, n) => `${cut}${String(n).padStart(2, '0')}.p6`);
+  return Array.from({ length: trackcount }, (_, n) => `${cut}${two(n)}.p6`);
 }
 
 // The prefix the page takes: four bytes at most, between whole characters.
@@ -187,6 +189,11 @@ async function saved(name) {
   }
   return null;
 }
+
+// The names of the strip's track buttons, in order.
+const strip = (tab) => tab.$$eval('#strip button', (all) => all.map((b) => b.getAttribute('aria-label')));
+// What has the focus: its accessible name, else its id.
+const focusname = (tab) => tab.evaluate(() => document.activeElement?.getAttribute('aria-label') ?? document.activeElement?.id ?? '');
 
 async function emptydownloads() {
   for (const entry of await fs.readdir(downloads)) await fs.rm(join(downloads, entry));
@@ -652,19 +659,24 @@ const tablegroups = (from) =>
     const count = shares[part] ?? 1;
     return shared(`cut_${from}_${part}`, count).map((name, k) => [name, shareof(list, k, count)]);
   });
+// The page served over HTTP on this machine: its address, and how to stop.
+async function serve() {
+  const server = createServer((request, response) => {
+    response.writeHead(200, { 'content-type': 'text/html; charset=utf-8' });
+    response.end(html);
+  });
+  await new Promise((done) => server.listen(0, '127.0.0.1', done));
+  return { url: `http://127.0.0.1:${server.address().port}/trakcut.html`, close: () => server.close() };
+}
+
 for (const [name, list] of tablegroups('file'))
   await group(name, async () => {
     for (const c of list) await cutcase(fileurl, c);
   });
 for (const [name, list] of tablegroups('http'))
   await group(name, async () => {
-    const server = createServer((request, response) => {
-      response.writeHead(200, { 'content-type': 'text/html; charset=utf-8' });
-      response.end(html);
-    });
-    await new Promise((done) => server.listen(0, '127.0.0.1', done));
-    const httpurl = `http://127.0.0.1:${server.address().port}/trakcut.html`;
-    for (const c of list) await cutcase(httpurl, c);
+    const server = await serve();
+    for (const c of list) await cutcase(server.url, c);
     server.close();
   });
 
@@ -781,8 +793,8 @@ await group('tracks', async () => {
   const [path] = await images([['SHORT.DSK', bytes]]);
   const { tab } = await open(fileurl);
   await pick(tab, 'Disk image', [path]);
-  const cells = await tab.$$eval('#strip button', (all) => all.map((b) => b.getAttribute('aria-label')));
-  const want = Array.from({ length: trackcount }, (_, n) => `Track ${String(n).padStart(2, '0')}${n >= 2 ? ', blank' : ''}`);
+  const cells = await strip(tab);
+  const want = Array.from({ length: trackcount }, (_, n) => `Track ${two(n)}${n >= 2 ? ', blank' : ''}`);
   check(JSON.stringify(cells) === JSON.stringify(want), `${what}: ${cells.length} cells, "${cells[0]}" … "${cells.at(-1)}"`);
   const hexdump = onpath(['hexdump']);
   for (const [n, how] of [
@@ -790,7 +802,7 @@ await group('tracks', async () => {
     [0, 'Enter'],
     [34, 'Space'],
   ]) {
-    const cell = await control(tab, `Track ${String(n).padStart(2, '0')}${n >= 2 ? ', blank' : ''}`, 'button');
+    const cell = await control(tab, `Track ${two(n)}${n >= 2 ? ', blank' : ''}`, 'button');
     if (how === 'click') await cell.click();
     else {
       await cell.focus();
@@ -863,6 +875,24 @@ await group('batch', async () => {
   }
   await clean(visit, what);
   await tab.close();
+
+  // A batch where all but one image fail: the noun agrees with the number.
+  {
+    const what = 'batch of one good image';
+    await emptydownloads();
+    const visit = await open(fileurl);
+    const { tab } = visit;
+    await pick(tab, 'Disk image', await images([
+      ['GOOD.DSK', game],
+      ['GAME03.p6', game],
+    ]));
+    await (await control(tab, 'Cut into tracks', 'button')).click();
+    await savedonly('tracks.zip', what);
+    const shown = await text(tab, '[role=status]');
+    check(shown === '35 tracks of 1 image cut into tracks.zip. 1 of 2 left out, as said above. Save tracks.zip again', `${what}: the status says ${JSON.stringify(shown)}`);
+    await clean(visit, what);
+    await tab.close();
+  }
 });
 
 // Files dropped on the page: one is the image, two are a batch; only a drag
@@ -906,13 +936,19 @@ await group('drop', async () => {
   await tab.close();
 });
 
+// A function's promise, made at its first call and kept.
+const once = (f) => {
+  let p;
+  return () => (p ??= f());
+};
+
 // Tracks back into an image, from the 35 files in any order or from the
 // zips people make of them (a Mac's, a folder's, the page's own), and
 // the refusals, each the exact sentence that names what is wrong.
 for (const [share, name] of shared('join', shares.join).entries())
   await group(name, async () => {
   const splits = (prefix, bytes) =>
-    Array.from({ length: trackcount }, (_, n) => [`${prefix}${String(n).padStart(2, '0')}.p6`, bytes.subarray(n * tracksize, (n + 1) * tracksize)]);
+    Array.from({ length: trackcount }, (_, n) => [`${prefix}${two(n)}.p6`, bytes.subarray(n * tracksize, (n + 1) * tracksize)]);
   const shuffled = (list) => list.map((item, i) => [(i * 17) % list.length, item]).sort((a, b) => a[0] - b[0]).map(([, item]) => item);
   const tracks = splits('GAME', game);
   // The page's own zips: of GAME.DSK, and of the batch group's four
@@ -927,7 +963,18 @@ for (const [share, name] of shared('join', shares.join).entries())
     await tab.close();
     return zip;
   };
-  const made = await fs.readFile(join(work, 'made.zip')).catch(async () => (await cutby([['GAME.DSK', game]], 'GAME-tracks.zip')) ?? zipSync(Object.fromEntries(tracks)));
+  // The page's zip of list, read where an earlier group saved it as kept,
+  // else cut once here, when a case first needs it; a cut that saves no
+  // zip is a failure.
+  const pagezip = (kept, list, zipname) =>
+    once(async () => {
+      const earlier = await fs.readFile(join(work, kept)).catch(() => null);
+      if (earlier !== null) return earlier;
+      const zip = await cutby(list, zipname);
+      check(zip !== null, `${name}: the page's cut of ${list.map(([n]) => n).join(', ')} saves ${zipname}`);
+      return zip ?? new Uint8Array();
+    });
+  const made = pagezip('made.zip', [['GAME.DSK', game]], 'GAME-tracks.zip');
   const infolder = (folder, list) => Object.fromEntries(list.map(([name, bytes]) => [`${folder}/${name}`, bytes]));
   // A folder zipped on a Mac: each file has its ._ twin under __MACOSX.
   const mac = zipSync({
@@ -936,27 +983,26 @@ for (const [share, name] of shared('join', shares.join).entries())
     'disk1/.DS_Store': new Uint8Array(6148),
   });
   // The page's own batch zip, of four images, and what it joins back to.
-  const batch = await fs.readFile(join(work, 'batch.zip')).catch(() =>
-    cutby(
-      [
-        ['GAME.DSK', game],
-        ['GAME.DSK', image(5000, 2)],
-        ['A.B.DSK', image(imagebytes, 6)],
-        ['EMPTY.DSK', new Uint8Array()],
-      ],
-      'tracks.zip',
-    ),
+  const batch = pagezip(
+    'batch.zip',
+    [
+      ['GAME.DSK', game],
+      ['GAME.DSK', image(5000, 2)],
+      ['A.B.DSK', image(imagebytes, 6)],
+      ['EMPTY.DSK', new Uint8Array()],
+    ],
+    'tracks.zip',
   );
   const padded = (bytes) => Uint8Array.from({ length: imagebytes }, (_, i) => (i < bytes.length ? bytes[i] : 0xff));
   const batchimages = { 'GAME.dsk': game, 'GAME (2).dsk': padded(image(5000, 2)), 'A.B.dsk': image(imagebytes, 6), 'EMPTY.dsk': padded(new Uint8Array()) };
   const joins = [
     { name: 'join_35_files', files: shuffled(tracks), saved: 'GAME.dsk', done: '35 tracks joined into GAME.dsk, 143,360 bytes.' },
-    { name: 'join_the_page_zip', files: [['GAME-tracks.zip', made]], saved: 'GAME.dsk' },
+    { name: 'join_the_page_zip', files: async () => [['GAME-tracks.zip', await made()]], saved: 'GAME.dsk' },
     { name: 'join_empty_prefix', files: splits('', game), saved: 'image.dsk' },
     { name: 'join_a_zip_of_a_folder', files: [['disk1.zip', zipSync(infolder('disk1', tracks))]], saved: 'GAME.dsk' },
     { name: 'join_a_zip_made_on_a_mac', files: [['disk1.zip', mac]], saved: 'GAME.dsk', done: "35 tracks joined into GAME.dsk, 143,360 bytes. Left out, as not track files: disk1/.DS_Store, __MACOSX (the Mac's extra files)." },
     { name: 'join_a_readme_beside', files: [...tracks, ['README.txt', new Uint8Array(10)]], saved: 'GAME.dsk', done: '35 tracks joined into GAME.dsk, 143,360 bytes. Left out, as not track files: README.txt.' },
-    { name: 'join_the_page_batch_zip', files: [['tracks.zip', batch ?? new Uint8Array()]], saved: 'images.zip', images: batchimages, done: '4 images joined into images.zip, 143,360 bytes each.' },
+    { name: 'join_the_page_batch_zip', files: async () => [['tracks.zip', await batch()]], saved: 'images.zip', images: batchimages, done: '4 images joined into images.zip, 143,360 bytes each.' },
     { name: 'join_nothing', files: [], wrong: ['Choose the 35 track files, or the zip this page made.'] },
     { name: 'join_a_track_missing', files: tracks.filter((_, n) => n !== 17), wrong: ['Track 17 is missing: an image needs all 35, 00 to 34.'] },
     { name: 'join_tracks_missing', files: tracks.slice(0, 33), wrong: ['Tracks 33, 34 are missing: an image needs all 35, 00 to 34.'] },
@@ -968,13 +1014,16 @@ for (const [share, name] of shared('join', shares.join).entries())
     { name: 'join_a_wrong_size_upper_case_track_in_a_zip', files: [['upper.zip', zipSync(Object.fromEntries(tracks.map(([n, b], i) => (i === 0 ? ['GAME00.P6', b.subarray(0, 4000)] : [n, b]))))]], wrong: ['GAME00.P6 is 4,000 bytes long, not 4,096 as a track is.'] },
     { name: 'join_a_track_twice', files: [...tracks, ['again.zip', zipSync({ 'GAME03.p6': image(tracksize, 4) })]], wrong: ['GAME03.p6 is there twice: choose each track once.'] },
     { name: 'join_two_prefixes', files: [...tracks.slice(0, 20), ...splits('DISK', game).slice(20)], wrong: ['The track files have 2 prefixes, "GAME", "DISK": join the tracks of one image at a time.'] },
-    { name: 'join_a_zip_cut_short', files: [['short.zip', made.subarray(0, 2000)]], wrong: ["short.zip looks like a zip, but it can't be unpacked: it may be damaged or cut short. Make the zip again, or unpack it first."] },
+    { name: 'join_a_zip_cut_short', files: async () => [['short.zip', (await made()).subarray(0, 2000)]], wrong: ["short.zip looks like a zip, but it can't be unpacked: it may be damaged or cut short. Make the zip again, or unpack it first."] },
   ];
   for (const j of shareof(joins, share, shares.join)) {
+    // A case's files are a list, or a function that makes them when the
+    // case runs (before the downloads are emptied: it may cut on the page).
+    const files = typeof j.files === 'function' ? await j.files() : j.files;
     await emptydownloads();
     const folder = await fs.mkdtemp(join(work, 'join-'));
     const paths = [];
-    for (const [name, bytes] of j.files) {
+    for (const [name, bytes] of files) {
       paths.push(join(folder, name));
       await fs.writeFile(paths.at(-1), bytes);
     }
@@ -1029,15 +1078,14 @@ await group('keyboard', async () => {
   // "Compare with" is beside "Disk image". The strip is one stop: Tab
   // lands on its first track, the arrows, Home and End move inside it, and
   // Enter shows the track.
-  const label = () => tab.evaluate(() => document.activeElement?.getAttribute('aria-label') ?? document.activeElement?.id ?? '');
   await tab.keyboard.press('Tab');
   check((await focused()) === 'compare', `keyboard: Tab goes from "Disk image" to "Compare with" (${await focused()})`);
   await tab.keyboard.press('Tab');
-  check((await label()) === 'Track 00', `keyboard: Tab goes from "Compare with" to the strip's first track (${await label()})`);
+  check((await focusname(tab)) === 'Track 00', `keyboard: Tab goes from "Compare with" to the strip's first track (${await focusname(tab)})`);
   const moves = [];
   for (const key of ['ArrowRight', 'ArrowRight', 'ArrowLeft', 'ArrowDown', 'ArrowUp', 'End', 'ArrowRight', 'Home', 'ArrowLeft']) {
     await tab.keyboard.press(key);
-    moves.push((await label()).slice(6, 8));
+    moves.push((await focusname(tab)).slice(6, 8));
   }
   check(moves.join(' ') === '01 02 01 08 01 34 34 00 00', `keyboard: the arrows, Home and End move along the strip (${moves.join(' ')})`);
   await tab.keyboard.press('ArrowRight');
@@ -1071,31 +1119,63 @@ await group('page', async () => {
   const live = await tab.$eval('#names', (e) => e.closest('[aria-live]') === null && e.getAttribute('role') === null);
   check(live, 'the names line is no live region');
   await tab.close();
+
+  // The template in web/ can't pass for the page: opened as it is, it says on
+  // screen what it is and how to build the page, and the page says nothing
+  // of it.
+  {
+    const shown = async (url) => {
+      const { tab } = await open(url);
+      const said = await tab.evaluate(() => document.body.innerText);
+      await tab.close();
+      return said;
+    };
+    const notice = "This is the page's template, not the page";
+    const template = await shown(pathToFileURL(join(webdir, 'trakcut.html')).href);
+    check(template.includes(notice) && template.includes('cmake --workflow --preset page'), 'the template says it is not the page, and how to build it');
+    check(!(await shown(fileurl)).includes(notice), 'the page shows no notice of the template');
+  }
 });
+
+// A Firefox of its own that prefers the dark scheme, launched when first
+// needed: there the driver can't set the scheme.
+let darkfirefox = null;
+
+// A visit to the page in a browser that prefers scheme (light or dark), or
+// null where none can be made to: logged as skipped, a failure in CI.
+async function schemed(scheme, what) {
+  const prefers = (tab) => tab.evaluate(() => matchMedia('(prefers-color-scheme: dark)').matches);
+  let visit = await open(fileurl);
+  await visit.tab.emulateMediaFeatures([{ name: 'prefers-color-scheme', value: scheme }]).catch(() => {});
+  if (scheme === 'dark' && which === 'firefox' && !(await prefers(visit.tab))) {
+    await visit.tab.close();
+    darkfirefox ??= launch({ extraPrefsFirefox: { ...options.extraPrefsFirefox, 'layout.css.prefers-color-scheme.content-override': 0 } });
+    visit = await open(fileurl, { on: await darkfirefox });
+  }
+  if ((await prefers(visit.tab)) === (scheme === 'dark')) return visit;
+  check(process.env.CI !== 'true', `${what}: skipped, the browser can't be made to prefer the ${scheme} scheme`);
+  await visit.tab.close();
+  return null;
+}
+
+// axe-core's violations in the page as the tab shows it, each with the
+// elements it names.
+async function violations(tab) {
+  await tab.evaluate(axe);
+  return tab.evaluate(async () => (await window.axe.run(document)).violations.map((v) => `${v.id}: ${v.help} (${v.nodes.map((n) => n.target.join(' ')).join(', ')})`));
+}
 
 // axe-core in the light and the dark scheme, with an image chosen and
 // after a refusal: no violations. Where the driver can't set the scheme
 // (Firefox's), a browser of its own prefers the dark one.
 await group('axe_schemes', async () => {
-  let darkbrowser = null;
   for (const scheme of ['light', 'dark']) {
     const [path] = await images([['GAME.DSK', game]]);
     for (const after of ['an image chosen', 'a refusal']) {
       const what = `axe-core, ${scheme}, ${after}`;
-      let visit = await open(fileurl);
-      await visit.tab.emulateMediaFeatures([{ name: 'prefers-color-scheme', value: scheme }]).catch(() => {});
-      if (scheme === 'dark' && which === 'firefox' && !(await visit.tab.evaluate(() => matchMedia('(prefers-color-scheme: dark)').matches))) {
-        await visit.tab.close();
-        darkbrowser ??= await launch({ extraPrefsFirefox: { ...options.extraPrefsFirefox, 'layout.css.prefers-color-scheme.content-override': 0 } });
-        visit = await open(fileurl, { on: darkbrowser });
-      }
+      const visit = await schemed(scheme, what);
+      if (visit === null) continue;
       const { tab } = visit;
-      const dark = await tab.evaluate(() => matchMedia('(prefers-color-scheme: dark)').matches);
-      if (dark !== (scheme === 'dark')) {
-        console.log(`${what}: skipped, the browser can't be made to prefer it`);
-        await tab.close();
-        continue;
-      }
       if (after === 'a refusal') await (await control(tab, 'Cut into tracks', 'button')).click();
       else {
         await pick(tab, 'Disk image', [path]);
@@ -1103,18 +1183,13 @@ await group('axe_schemes', async () => {
       }
       await until(tab, 'a look or a refusal', () => document.getElementById('alert').textContent !== '' || document.getElementById('look').textContent !== '');
       await tab.evaluate(() => document.querySelector('details')?.setAttribute('open', ''));
-      await tab.evaluate(axe);
-      const violations = await tab.evaluate(async () => {
-        const result = await window.axe.run(document);
-        return result.violations.map((v) => `${v.id}: ${v.help} (${v.nodes.map((n) => n.target.join(' ')).join(', ')})`);
-      });
-      check(violations.length === 0, `${what}: ${violations.join('; ') || 'no violations'}`);
+      const found = await violations(tab);
+      check(found.length === 0, `${what}: ${found.join('; ') || 'no violations'}`);
       const colours = await tab.evaluate(() => [getComputedStyle(document.body).backgroundColor, getComputedStyle(document.body).color]);
       check(!colours.includes('rgba(0, 0, 0, 0)'), `${what}: the page sets its own colours (${colours.join(' on ')})`);
       await tab.close();
     }
   }
-  await darkbrowser?.close();
 });
 
 // Firefox puts a chosen file back in the box on a reload: the page takes
@@ -1187,24 +1262,6 @@ await group('folder_drop', async () => {
   await until(tab, 'a list of the images dropped', () => document.querySelectorAll('#look li').length > 0).catch(() => {});
   const items = await tab.$$eval('#look li', (all) => all.map((li) => li.textContent.split(':')[0]));
   check(JSON.stringify(items) === JSON.stringify(['A.DSK', 'B.DSK', 'C.DSK']), `${what}: its files, the folders inside too, are the images (${JSON.stringify(items)})`);
-  await clean(visit, what);
-  await tab.close();
-});
-
-// A batch where all but one image fail: the noun agrees with the number.
-await group('batch', async () => {
-  const what = 'batch of one good image';
-  await emptydownloads();
-  const visit = await open(fileurl);
-  const { tab } = visit;
-  await pick(tab, 'Disk image', await images([
-    ['GOOD.DSK', game],
-    ['GAME03.p6', game],
-  ]));
-  await (await control(tab, 'Cut into tracks', 'button')).click();
-  await savedonly('tracks.zip', what);
-  const shown = await text(tab, '[role=status]');
-  check(shown === '35 tracks of 1 image cut into tracks.zip. 1 of 2 left out, as said above. Save tracks.zip again', `${what}: the status says ${JSON.stringify(shown)}`);
   await clean(visit, what);
   await tab.close();
 });
@@ -1335,25 +1392,8 @@ for (const [share, name] of shared('differential', shares.differential).entries(
   await tab.close();
 });
 
-// The template in web/ can't pass for the page: opened as it is, it says on
-// screen what it is and how to build the page, and the page says nothing
-// of it.
-await group('page', async () => {
-  const shown = async (url) => {
-    const { tab } = await open(url);
-    const said = await tab.evaluate(() => document.body.innerText);
-    await tab.close();
-    return said;
-  };
-  const notice = "This is the page's template, not the page";
-  const template = await shown(pathToFileURL(join(webdir, 'trakcut.html')).href);
-  check(template.includes(notice) && template.includes('cmake --workflow --preset page'), 'the template says it is not the page, and how to build it');
-  check(!(await shown(fileurl)).includes(notice), 'the page shows no notice of the template');
-});
-
 // The tools the comparing and mending are checked against, and what they
 // say; the page's words and marks as read from it.
-const two = (n) => String(n).padStart(2, '0');
 const cmp = onpath(['cmp']);
 const cat = onpath(['cat']);
 const dumper = onpath(['hexdump']);
@@ -1444,7 +1484,6 @@ const dumpform = (lines, path) => {
   }
   return lines.at(-1) === every.at(-1);
 };
-const strip = (tab) => tab.$$eval('#strip button', (all) => all.map((b) => b.getAttribute('aria-label')));
 const blanks = (paths) => Promise.all(paths.map(async (p) => (await fs.readFile(p)).every((b) => b === 0xff)));
 
 const changed = (bytes, at) => {
@@ -1468,12 +1507,8 @@ for (const [share, name] of shared('compare', shares.compare).entries())
     { name: 'zips', a: ['Game Disk.zip', game, 'Game.dsk'], b: ['Other.zip', changed(game, [100, 34 * 4096])] , inner: 'Other.dsk' },
   ];
   // From a file, and two of them from a server on this machine too.
-  const server = createServer((request, response) => {
-    response.writeHead(200, { 'content-type': 'text/html; charset=utf-8' });
-    response.end(html);
-  });
-  await new Promise((done) => server.listen(0, '127.0.0.1', done));
-  const served = `http://127.0.0.1:${server.address().port}/trakcut.html`;
+  const server = await serve();
+  const served = server.url;
   const runs = shareof([...pairs.map((p) => [p, fileurl]), ...pairs.filter((p) => ['two_tracks', 'zips'].includes(p.name)).map((p) => [p, served])], share, shares.compare);
   for (const [p, url] of runs) {
     const what = `compare ${p.name}${url === served ? ' (http)' : ''}`;
@@ -1657,19 +1692,18 @@ await group('compare_mend', async () => {
     await pick(tab, 'Disk image', [path]);
     await (await control(tab, 'Compare with', 'button')).uploadFile(other);
     await nonempty(tab, 'comparelook');
-    const focus = () => tab.evaluate(() => document.activeElement?.getAttribute('aria-label') ?? document.activeElement?.id ?? '');
     await tab.$eval('#image', (e) => e.focus());
     const stops = [];
     for (let i = 0; i < 4; ++i) {
       await tab.keyboard.press('Tab');
-      stops.push(await focus());
+      stops.push(await focusname(tab));
     }
     check(JSON.stringify(stops) === JSON.stringify(['compare', 'stopcompare', 'Track 00, same', 'prefix']), `${what}: Tab stops ${JSON.stringify(stops)}`);
     await tab.keyboard.down('Shift');
     await tab.keyboard.press('Tab');
     await tab.keyboard.up('Shift');
     await tab.keyboard.press('ArrowRight');
-    const moved = await focus();
+    const moved = await focusname(tab);
     await tab.keyboard.press('Enter');
     const line = await nonempty(tab, 'sidesline');
     check(moved === 'Track 01, differs' && line.startsWith('Track 01 differs in 1 byte, the first at offset 7 '), `${what}: the arrow moves to ${JSON.stringify(moved)}, Enter shows ${JSON.stringify(line)}`);
@@ -1678,9 +1712,6 @@ await group('compare_mend', async () => {
 
   // axe-core while comparing, a track shown with its bytes marked and a
   // refusal beside it, in the light and the dark scheme.
-  // Firefox's driver can't set the scheme: there a browser of its own
-  // prefers the dark one, as in axe_schemes.
-  let darkfirefox = null;
   for (const scheme of ['light', 'dark']) {
     const what = `compare, axe-core, ${scheme}`;
     const [path, other, wrong] = await images([
@@ -1688,33 +1719,21 @@ await group('compare_mend', async () => {
       ['TWO.DSK', changed(game, [3 * 4096, 3 * 4096 + 1, 3 * 4096 + 100])],
       ['SHORT.p6', image(100, 3)],
     ]);
-    let { tab } = await open(fileurl);
-    await tab.emulateMediaFeatures([{ name: 'prefers-color-scheme', value: scheme }]).catch(() => {});
-    const prefers = () => tab.evaluate(() => matchMedia('(prefers-color-scheme: dark)').matches);
-    if (scheme === 'dark' && which === 'firefox' && !(await prefers())) {
-      await tab.close();
-      darkfirefox ??= await launch({ extraPrefsFirefox: { ...options.extraPrefsFirefox, 'layout.css.prefers-color-scheme.content-override': 0 } });
-      ({ tab } = await open(fileurl, { on: darkfirefox }));
-    }
-    if ((await prefers()) !== (scheme === 'dark')) {
-      check(process.env.CI !== 'true', `${what}: skipped, the browser can't be made to prefer it`);
-      await tab.close();
-      continue;
-    }
+    const visit = await schemed(scheme, what);
+    if (visit === null) continue;
+    const { tab } = visit;
     await pick(tab, 'Disk image', [path]);
     await (await control(tab, 'Compare with', 'button')).uploadFile(other);
     await nonempty(tab, 'comparelook');
     await (await control(tab, 'Track 03, differs', 'button')).click();
     await (await control(tab, 'Replace track 03', 'button')).uploadFile(wrong);
     await nonempty(tab, 'patchalert');
-    await tab.evaluate(axe);
-    const found = await tab.evaluate(async () => (await window.axe.run(document)).violations.map((v) => `${v.id}: ${v.help} (${v.nodes.length})`));
+    const found = await violations(tab);
     check(found.length === 0, `${what}: ${found.join('; ') || 'no violations'}`);
     await fs.mkdir(shots, { recursive: true });
     await tab.screenshot({ path: join(shots, `${which}-compare-${scheme}.png`), fullPage: true });
     await tab.close();
   }
-  await darkfirefox?.close();
 });
 
 // No accessibility violations, and screenshots at two widths, one with a
@@ -1734,12 +1753,8 @@ await group('axe_screenshots', async () => {
     const { tab } = await open(fileurl, { width, height });
     await pick(tab, 'Disk image', paths);
     if (paths.length === 1) await (await control(tab, 'Track 00', 'button')).click();
-    await tab.evaluate(axe);
-    const violations = await tab.evaluate(async () => {
-      const result = await window.axe.run(document);
-      return result.violations.map((v) => `${v.id}: ${v.help}`);
-    });
-    check(violations.length === 0, `axe-core at ${width}px, ${paths.length} images: ${violations.join('; ') || 'no violations'}`);
+    const found = await violations(tab);
+    check(found.length === 0, `axe-core at ${width}px, ${paths.length} images: ${found.join('; ') || 'no violations'}`);
     const fits = await tab.evaluate(() => document.documentElement.scrollWidth <= window.innerWidth);
     check(fits, `at ${width}px the page needs no sideways scrolling`);
     await tab.screenshot({ path: join(shots, `${which}-${width}x${height}${paths.length > 1 ? '-batch' : ''}.png`), fullPage: width < 1000 });
@@ -1747,6 +1762,7 @@ await group('axe_screenshots', async () => {
   }
 });
 
+await (await darkfirefox)?.close();
 await browser.close();
 await fs.rm(work, { recursive: true, force: true });
 console.log(`${which}: ${failures === 0 ? 'all checks hold' : `${failures} checks FAILED`}`);
