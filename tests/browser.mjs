@@ -1653,20 +1653,23 @@ await group('compare_mend', async () => {
       const files = tracks.map((t, n) => replaced[n] ?? t);
       return new Uint8Array(spawnSync(cat, files, { maxBuffer: 1 << 20 }).stdout);
     };
-    const savedpatch = async (replaced, why) => {
+    const savedpatch = async (replaced, why, named) => {
       await emptydownloads();
       await (await control(tab, 'Save patched image', 'button')).click();
       const got = await savedonly('SHORT-patched.dsk', `${what}, ${why}`);
       const want = await catted(replaced);
       check(got !== null && got.length === imagebytes && Buffer.compare(Buffer.from(got), Buffer.from(want)) === 0, `${what}, ${why}: SHORT-patched.dsk is cat of the native tool's tracks with the new ones in place`);
+      const saved = await text(tab, '#patchstatus');
+      check(saved === `Saved SHORT-patched.dsk: 143,360 bytes, SHORT.DSK with ${named} replaced. SHORT.DSK itself is not changed.`, `${what}, ${why}: ${JSON.stringify(saved)}`);
     };
-    await savedpatch({ 3: new03, 17: new17 }, 'tracks 03 and 17');
+    await savedpatch({ 3: new03, 17: new17 }, 'tracks 03 and 17', 'tracks 03 and 17');
     check(Buffer.compare(await fs.readFile(path), Buffer.from(original)) === 0, `${what}: the chosen image itself is unchanged`);
     // The patched image against the original shows just those two.
     const [originalcopy] = await images([['SHORT.DSK', original]]);
     await (await control(tab, 'Compare with', 'button')).uploadFile(originalcopy);
     const said = await nonempty(tab, 'comparelook');
     check(said?.startsWith('2 of 35 tracks differ: 03 and 17.'), `${what}: compared with the original, the replaced tracks differ: ${JSON.stringify(said)}`);
+    check(said?.includes('Disk image, SHORT.DSK (tracks 03 and 17 replaced): '), `${what}: the image's line names the tracks replaced: ${JSON.stringify(said)}`);
     check((await strip(tab))[3] === 'Track 03, blank, replaced, differs', `${what}: "Track 03, blank, replaced, differs"`);
     await (await control(tab, 'Stop comparing', 'button')).click();
     // Undo puts track 17 back.
@@ -1675,7 +1678,7 @@ await group('compare_mend', async () => {
     check(/^Track 17 differs in [\d,]+ bytes/.test(line ?? ''), `${what}: a replaced track shown against the image's own: ${JSON.stringify(line)}`);
     await (await control(tab, 'Undo', 'button')).click();
     check((await strip(tab))[17] === 'Track 17, blank', `${what}: "Undo" puts track 17 back`);
-    await savedpatch({ 3: new03 }, 'track 03 after an undo');
+    await savedpatch({ 3: new03 }, 'track 03 after an undo', 'track 03');
     await clean(visit, what);
     await tab.close();
   }
