@@ -4,147 +4,44 @@
 // replaced; a track shown is dumped from both sides, one under the other,
 // its differing bytes marked. "Save patched image" saves a new file, the
 // image as the tool cuts it with the replaced tracks in place: the chosen
-// file itself is never changed. Also the dump of one track, as hexdump -C
-// shows it, for the page's own view of a track.
+// file itself is never changed. Owns "Compare with" and what it says
+// (#compare, #stopcompare, #comparelook, #legend), the two dumps (#sides)
+// and the mending controls (#patch).
+import { offer, withdraw } from './download.js';
+import { counted, differences, imagebytes, markedruns, samebytes, trackbytes, trackcount, tracklist, tracknames, tracksize, two } from './tracks.js';
 
-// The tool's sizes, and the words for numbers, which the page uses too.
-export const tracksize = 4096;
-export const trackcount = 35;
-export const imagebytes = tracksize * trackcount;
-export const blankbyte = 0xff;
-const dumpwidth = 16;
-// The hex column is this wide, however many bytes its line holds.
-const hexwidth = 48;
-
-export const two = (n) => String(n).padStart(2, '0');
-export const count = new Intl.NumberFormat('en');
-// A number with its noun, one or many: "1 byte", "5,000 bytes".
-export const counted = (n, one, many = `${one}s`) => `${count.format(n)} ${n === 1 ? one : many}`;
-const offset = (at) => at.toString(16).padStart(8, '0');
-const dumpchar = (b) => (b >= 0x20 && b < 0x7f ? String.fromCharCode(b) : '.');
-
-// Track numbers in a sentence: "03", "03 and 17", "03, 05 and 17".
-function tracklist(numbers) {
-  const named = numbers.map(two);
-  return named.length < 2 ? named.join('') : `${named.slice(0, -1).join(', ')} and ${named.at(-1)}`;
-}
-// The same with their noun: "track 03", "tracks 03 and 05".
-const tracknames = (numbers) => `${numbers.length === 1 ? 'track' : 'tracks'} ${tracklist(numbers)}`;
-
-// Track n of an image as the tool cuts it: past the image's end, 0xFF.
-export function trackbytes(bytes, n) {
-  const track = new Uint8Array(tracksize).fill(blankbyte);
-  track.set(bytes.subarray(n * tracksize, (n + 1) * tracksize));
-  return track;
-}
-
-// Whether the line of a dump at offset at holds what the line before does.
-function repeats(bytes, at) {
-  if (at === 0 || bytes.length - at < dumpwidth) return false;
-  for (let i = at; i < at + dumpwidth; ++i) if (bytes[i] !== bytes[i - dumpwidth]) return false;
-  return true;
-}
-
-// Writes the dump of bytes as hexdump -C does, through put(text, marked):
-// offset, 16 bytes in hex in two groups of eight, the text; a run of lines
-// that foldable(at) lets go as one "*". A byte that marked(at) names is
-// marked in the hex and in the text, and so is the gap between two.
-function writedump(bytes, put, foldable = (at) => repeats(bytes, at), marked = () => false) {
-  let folded = false;
-  for (let at = 0; at < bytes.length; at += dumpwidth) {
-    if (foldable(at)) {
-      if (!folded) put('*\n', false);
-      folded = true;
-      continue;
-    }
-    folded = false;
-    const row = bytes.subarray(at, at + dumpwidth);
-    put(`${offset(at)}  `, false);
-    let width = 0;
-    row.forEach((b, i) => {
-      const gap = i === 0 ? '' : i === 8 ? '  ' : ' ';
-      put(gap, i > 0 && marked(at + i - 1) && marked(at + i));
-      put(b.toString(16).padStart(2, '0'), marked(at + i));
-      width += gap.length + 2;
-    });
-    put(`${' '.repeat(hexwidth - width)}  |`, false);
-    row.forEach((b, i) => put(dumpchar(b), marked(at + i)));
-    put('|\n', false);
-  }
-  put(offset(bytes.length), false);
-}
-
-// A track's bytes as hexdump -C shows them, as text.
-export function hexdump(bytes) {
-  let text = '';
-  writedump(bytes, (part) => {
-    text += part;
-  });
-  return text;
-}
-
-// Whether a and b hold the same bytes.
-export function samebytes(a, b) {
-  if (a.length !== b.length) return false;
-  for (let i = 0; i < a.length; ++i) if (a[i] !== b[i]) return false;
-  return true;
-}
-
-// The bytes at which two tracks differ.
-function differences(a, b) {
-  const at = [];
-  for (let i = 0; i < tracksize; ++i) if (a[i] !== b[i]) at.push(i);
-  return at;
-}
-
-// Fills box with the dump of bytes beside other: each run of the bytes
-// marked (the Set of offsets at which the two differ) is one <mark> (one a
-// byte would be thousands of elements for a track all different, more than
-// a screen reader can bear), and a line holding one is never folded, nor is
-// one the other side shows, so that both dumps keep their lines together.
+// Fills box with the dump of bytes beside other, the offsets in marked (a
+// Set) marked: each run of marked bytes is one <mark> (one a byte would be
+// thousands of elements for a track all different, more than a screen
+// reader can bear).
 function markeddump(box, bytes, other, marked) {
   const fragment = document.createDocumentFragment();
-  let text = '';
-  let inmark = false;
-  const flush = () => {
-    if (text === '') return;
-    if (inmark) {
-      const element = document.createElement('mark');
-      element.textContent = text;
-      fragment.append(element);
-    } else fragment.append(text);
-    text = '';
-  };
-  const put = (part, mark) => {
-    if (part === '') return;
-    if (mark !== inmark) flush();
-    inmark = mark;
-    text += part;
-  };
-  const foldable = (at) => {
-    if (!repeats(bytes, at) || !repeats(other, at)) return false;
-    for (let i = at; i < at + dumpwidth; ++i) if (marked.has(i)) return false;
-    return true;
-  };
-  writedump(bytes, put, foldable, (at) => marked.has(at));
-  flush();
+  for (const [text, mark] of markedruns(bytes, other, marked)) {
+    if (!mark) {
+      fragment.append(text);
+      continue;
+    }
+    const element = document.createElement('mark');
+    element.textContent = text;
+    fragment.append(element);
+  }
   box.replaceChildren(fragment);
 }
 
 // Wires the page's comparing and mending. The page hands over what it has
 // of its own: read (its reading of chosen files, {file, size} each, into
 // images, a zip giving its files), verdict (its words for an image of
-// that size and those first bytes) and patchedname (the name to save a patched image under, from the
-// image's name). It calls strip(image, cells) when it shows the strip of
-// one image (or strip(null, []) when there is none) and show(n) when a
+// that size and those first bytes), patchedname (the name to save a
+// patched image under, from the image's name) and strip (the strip's
+// marks() and dumpshown()). It calls image(image) when one image is
+// chosen under "Disk image" (image(null) when none is) and show(n) when a
 // track is shown.
-export function comparer({ read, verdict, patchedname }) {
+export function comparer({ read, verdict, patchedname, strip }) {
   const $ = (id) => document.getElementById(id);
   const input = $('compare');
   const stop = $('stopcompare');
   const look = $('comparelook');
   const legend = $('legend');
-  const dump = $('dump');
   const sides = $('sides');
   const sidesline = $('sidesline');
   const panes = [$('left'), $('right')];
@@ -157,10 +54,9 @@ export function comparer({ read, verdict, patchedname }) {
   const patchalert = $('patchalert');
   const patchstatus = $('patchstatus');
 
-  // The image under "Disk image" and its strip's buttons, each with the
-  // name the page gave it; the tracks replaced (number -> {name, bytes});
-  // what "Compare with" holds; the track shown, or -1.
-  const state = { image: null, cells: [], replaced: new Map(), other: null, shown: -1, reading: 0, saved: null };
+  // The image under "Disk image"; the tracks replaced (number -> {name,
+  // bytes}); what "Compare with" holds; the track shown, or -1.
+  const state = { image: null, replaced: new Map(), other: null, shown: -1, reading: 0 };
 
   const nameof = (image) => (image.from ? `${image.from} holds ${image.name}` : image.name);
   // Track n of the image as it would be saved: replaced, or as cut.
@@ -197,19 +93,11 @@ export function comparer({ read, verdict, patchedname }) {
     look.replaceChildren();
     stop.hidden = state.other === null;
     const differ = comparing() ? new Set(differing()) : null;
-    state.cells.forEach(({ cell, base }, n) => {
-      const marks = [];
-      if (state.replaced.has(n)) marks.push('replaced');
-      if (differ !== null) marks.push(differ.has(n) ? 'differs' : 'same');
-      cell.setAttribute('aria-label', [base, ...marks].join(', '));
-      cell.classList.toggle('replaced', state.replaced.has(n));
-      cell.classList.toggle('differs', differ?.has(n) === true);
-      cell.classList.toggle('same', differ !== null && !differ.has(n));
-    });
+    strip.marks((n) => [...(state.replaced.has(n) ? ['replaced'] : []), ...(differ === null ? [] : [differ.has(n) ? 'differs' : 'same'])]);
     const keys = [];
     if (differ !== null) keys.push('≠ differs', '= same');
     if (state.replaced.size > 0) keys.push('* replaced');
-    legend.hidden = keys.length === 0 || state.cells.length === 0;
+    legend.hidden = keys.length === 0 || state.image === null;
     legend.textContent = `Marks: ${keys.join(', ')}.`;
     const { other } = state;
     if (other === null) return;
@@ -261,7 +149,7 @@ export function comparer({ read, verdict, patchedname }) {
       titled = [`Track ${two(n)} as replaced, from ${replaced.name}`, `Track ${two(n)} as it is in ${state.image.name}`];
     }
     sides.hidden = right === null;
-    dump.hidden = right !== null;
+    strip.dumpshown(right === null);
     if (right === null) {
       // Emptied, not only hidden: a browser may keep what is hidden in its
       // accessibility tree, and grow slow with thousands of lines there.
@@ -287,7 +175,7 @@ export function comparer({ read, verdict, patchedname }) {
 
   function clearpatchwords() {
     patchalert.replaceChildren();
-    patchstatus.textContent = '';
+    withdraw(patchstatus);
   }
 
   // Puts file in the place of track n: refused unless it is 4,096 bytes;
@@ -339,13 +227,7 @@ export function comparer({ read, verdict, patchedname }) {
   function savepatched() {
     clearpatchwords();
     const name = patchedname(state.image.name);
-    if (state.saved !== null) URL.revokeObjectURL(state.saved);
-    state.saved = URL.createObjectURL(new Blob([patched()], { type: 'application/octet-stream' }));
-    const link = document.createElement('a');
-    link.href = state.saved;
-    link.download = name;
-    link.click();
-    patchstatus.textContent = `Saved ${name}: 143,360 bytes, ${state.image.name} with ${tracknames(replacednumbers())} replaced. ${state.image.name} itself is not changed.`;
+    offer(patchstatus, patched(), name, `Saved ${name}: 143,360 bytes, ${state.image.name} with ${tracknames(replacednumbers())} replaced. ${state.image.name} itself is not changed.`);
   }
 
   async function choose(files) {
@@ -387,25 +269,6 @@ export function comparer({ read, verdict, patchedname }) {
   });
   undo.addEventListener('click', () => restore(state.shown));
   save.addEventListener('click', savepatched);
-  // A track file dropped on a track's button replaces that track, and is
-  // not taken as an image by the page.
-  const strip = $('strip');
-  strip.addEventListener('drop', (event) => {
-    const cell = event.target.closest?.('button');
-    const n = state.cells.findIndex((c) => c.cell === cell);
-    if (n < 0 || !event.dataTransfer?.types.includes('Files')) return;
-    event.preventDefault();
-    event.stopPropagation();
-    document.body.classList.remove('drop');
-    const files = event.dataTransfer.files;
-    cell.click();
-    if (files.length !== 1) {
-      clearpatchwords();
-      refuse(`Drop one track file on a track's button to replace that track; ${files.length} were dropped, and track ${two(n)} is left as it was.`);
-      return;
-    }
-    replace(n, files[0]);
-  });
   // Both dumps scroll together, line for line.
   panes.forEach((pane, side) => {
     pane.addEventListener('scroll', () => {
@@ -414,9 +277,8 @@ export function comparer({ read, verdict, patchedname }) {
   });
 
   return {
-    strip(image, cells) {
+    image(image) {
       state.image = image;
-      state.cells = cells.map((cell) => ({ cell, base: cell.getAttribute('aria-label') }));
       state.replaced.clear();
       state.shown = -1;
       clearpatchwords();
@@ -426,6 +288,15 @@ export function comparer({ read, verdict, patchedname }) {
       state.shown = n;
       clearpatchwords();
       showtrack();
+    },
+    // Files dropped on track n's button: one replaces that track.
+    dropped(n, files) {
+      if (files.length !== 1) {
+        clearpatchwords();
+        refuse(`Drop one track file on a track's button to replace that track; ${files.length} were dropped, and track ${two(n)} is left as it was.`);
+        return;
+      }
+      replace(n, files[0]);
     },
   };
 }
