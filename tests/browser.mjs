@@ -41,6 +41,7 @@ const groups = [
   'one_cut',
   'tracks',
   'batch',
+  'downloads',
   'drop',
   ...shared('join', shares.join),
   'keyboard',
@@ -65,6 +66,9 @@ const need = createRequire(resolve(webdir, 'package.json'));
 const puppeteer = (await import(pathToFileURL(need.resolve('puppeteer-core')))).default;
 const { Zip, ZipDeflate, unzipSync, zipSync } = await import(pathToFileURL(need.resolve('fflate')));
 const axe = await fs.readFile(need.resolve('axe-core/axe.min.js'), 'utf8');
+// Zips made as a stream and zips bent at known offsets, shared with the
+// page's unit tests.
+const zips = await import('./unit/fixtures.mjs');
 
 const tracksize = 4096;
 const trackcount = 35;
@@ -440,7 +444,9 @@ async function cutcase(url, c) {
   const inner = (c.zipped ?? c.file)?.split('/').pop();
   // The file as written, and as written again after the choice.
   const written = (bytes) =>
-    c.huge !== undefined
+    c.zip !== undefined
+      ? c.zip
+      : c.huge !== undefined
       ? hugezip(c.zipped, c.huge)
       : c.entries !== undefined
         ? zipSync(c.entries)
@@ -545,6 +551,9 @@ async function unzipped(zip, name, what) {
 }
 
 const game = image(imagebytes, 1);
+// An image that holds the signatures of a zip's records, as a disk holding
+// a zip file does.
+const signed = zips.image(imagebytes, 11, true);
 // The table of cases, in four parts, each a group of its own from a file
 // and from a server: sizes, names, prefixes typed, refusals.
 const sizecases = [
@@ -582,7 +591,64 @@ const sizecases = [
   },
   // An entry of 1 GiB in a zip of 1 MB: only its first 143,360 bytes are
   // inflated, but its size is told.
-  { name: 'zip_entry_of_1_gib', file: 'Huge.zip', zipped: 'Huge.dsk', huge: 2 ** 30, bytes: new Uint8Array(imagebytes), zipname: 'Huge-tracks.zip', look: /^Huge\.zip holds Huge\.dsk: 1,073,741,824 bytes: longer than an image, so only the first 143,360 bytes are used\. This is far bigger/ },
+  { name: 'zip_entry_of_1_gib', file: 'Huge.zip', zipped: 'Huge.dsk', huge: 2 ** 30, bytes: new Uint8Array(imagebytes), zipname: 'Huge-tracks.zip', look: /^Huge\.zip holds Huge\.dsk: 1,073,741,824 bytes: longer than an image, so only the first 143,360 bytes are used\. This is far bigger.* Only the image's first 143,360 bytes were read: its size is the zip's word, and the rest is not checked\.$/ },
+  // Zips that unzip reads whole, and the page as it does: an image holding
+  // zip signatures, its sizes in a data descriptor after the data (as
+  // written to a pipe), stored or deflated; a local header that names the
+  // entry otherwise than the central directory, which is the one read.
+  ...[false, true].map((deflate) => ({
+    name: `zip_streamed_${deflate ? 'deflated' : 'stored'}_with_signatures_inside`,
+    file: 'Disk.zip',
+    zipped: 'Game.dsk',
+    zip: zips.streamedzip([['Game.dsk', signed]], deflate),
+    bytes: signed,
+    zipname: 'Game-tracks.zip',
+    look: /^Disk\.zip holds Game\.dsk: 143,360 bytes: a full image\.$/,
+  })),
+  {
+    name: 'zip_local_header_named_otherwise',
+    file: 'Disk.zip',
+    zipped: 'Game.dsk',
+    zip: zips.bent(zipSync({ 'Game.dsk': signed }, { level: 0 }), (view, bytes) => {
+      bytes[30] = 0x58;
+    }),
+    bytes: signed,
+    zipname: 'Game-tracks.zip',
+    look: /^Disk\.zip holds Game\.dsk: 143,360 bytes: a full image\.$/,
+  },
+];
+// A zip of image (an image holding zip signatures) with each edit made to
+// its one entry's headers or data: a flag, its sizes, a byte.
+const edited = (level, ...edits) => {
+  const zip = zipSync({ 'Game.dsk': signed }, { level });
+  const local = 0;
+  const central = zips.records(zip, zips.centralsig).at(-1);
+  return zips.bent(zip, ...edits.map((edit) => (view, bytes) => edit(view, bytes, local, central)));
+};
+const encrypted = (view, bytes, local, central) => {
+  view.setUint16(local + 6, view.getUint16(local + 6, true) | 1, true);
+  view.setUint16(central + 8, view.getUint16(central + 8, true) | 1, true);
+};
+const flipped = (view, bytes, local) => {
+  bytes[local + 30 + 8 + 2000] ^= 0x55;
+};
+const saysatrack = (view, bytes, local, central) => {
+  view.setUint32(local + 22, tracksize, true);
+  view.setUint32(central + 24, tracksize, true);
+};
+const manyentries = (count) => zipSync(Object.fromEntries(Array.from({ length: count }, (_, i) => [`T${i}.dsk`, new Uint8Array(0)])));
+const twicezip = () =>
+  zips.bent(zipSync({ 'A.dsk': game, 'B.dsk': game }, { level: 0 }), (view, bytes) => {
+    for (const at of [zips.records(bytes, zips.localsig).at(-1) + 30, zips.records(bytes, zips.centralsig).at(-1) + 46]) bytes[at] = 0x41;
+  });
+const damaged = 'is damaged:';
+const fixzip = 'Make the zip again, or take the file from another copy.';
+const zipcases = [
+  { name: 'zip_entry_locked', file: 'Disk.zip', zip: edited(0, encrypted), bytes: signed, plain: "Game.dsk in Disk.zip is locked with a password, which the page can't open: unpack it with the password first, then choose what it holds." },
+  { name: 'zip_stored_entry_of_a_bad_checksum', file: 'Disk.zip', zip: edited(0, flipped), bytes: signed, plain: `Game.dsk in Disk.zip ${damaged} its bytes don't match the checksum the zip keeps for them. ${fixzip}` },
+  { name: 'zip_entry_longer_than_its_headers_say', file: 'Disk.zip', zip: edited(6, saysatrack), bytes: signed, plain: `Game.dsk in Disk.zip ${damaged} it holds another number of bytes than the zip says. ${fixzip}` },
+  { name: 'zip_of_a_name_twice', file: 'Disk.zip', zip: twicezip(), bytes: game, plain: "Disk.zip holds A.dsk twice, so which one is meant can't be told: make the zip again with each file once." },
+  { name: 'zip_of_65535_entries', file: 'Many.zip', zip: manyentries(65535), bytes: game, plain: 'Many.zip holds 65,535 files, more than the 500 the page can hold at once: choose fewer, or unpack the zip and choose them in parts.' },
 ];
 const namecases = [
   { name: 'prefix_latin', file: 'Äbc.dsk', bytes: game, zipname: 'Äbc-tracks.zip', unzip: 'Äbc00.p6' },
@@ -597,7 +663,6 @@ const prefixcases = [
   { name: 'prefix_empty', file: 'GAME.DSK', bytes: game, prefix: '', zipname: 'tracks.zip', names: 'Makes "00.p6", "01.p6", … "34.p6"' },
   // The spaces show in the names line; the zip's own name is made safe.
   { name: 'prefix_of_a_space_in_front', file: 'GAME.DSK', bytes: game, prefix: ' a', zipname: 'a-tracks.zip', names: 'Makes " a00.p6", " a01.p6", … " a34.p6"' },
-  { name: 'prefix_of_a_direction_mark', file: 'GAME.DSK', bytes: game, prefix: '\u202eab', zipname: '_a-tracks.zip' },
   { name: 'prefix_of_a_device_name', file: 'GAME.DSK', bytes: game, prefix: 'CON', zipname: 'CON-tracks.zip' },
 ];
 
@@ -636,6 +701,7 @@ const refusalcases = [
   { name: 'prefix_of_one_space', file: 'GAME.DSK', bytes: game, prefix: ' ', plain: `The prefix ends in a space, ${ends}` },
   { name: 'prefix_of_spaces', file: 'GAME.DSK', bytes: game, prefix: '    ', plain: `The prefix ends in a space, ${ends}` },
   { name: 'prefix_of_two_dots', file: 'GAME.DSK', bytes: game, prefix: '..', plain: `The prefix ends in a dot, ${ends}` },
+  { name: 'prefix_of_a_direction_mark', file: 'GAME.DSK', bytes: game, prefix: '\u202eab', plain: `The prefix holds an invisible formatting character (U+202E), which ${cannot}` },
   { name: 'image_named_with_a_colon', file: 'a:b.dsk', bytes: game, plain: `The prefix holds ":", which ${cannot}` },
 ];
 
@@ -649,7 +715,7 @@ const cases = {
   sizes: sizecases,
   names: namecases,
   prefixes: prefixcases,
-  refusals: refusalcases.filter((c) => !refusedprefix(c)),
+  refusals: [...refusalcases.filter((c) => !refusedprefix(c)), ...zipcases],
   prefix_refusals: refusalcases.filter(refusedprefix),
 };
 // Each table's share k of count as the group of that name.
@@ -893,6 +959,73 @@ await group('batch', async () => {
     await clean(visit, what);
     await tab.close();
   }
+});
+
+// Names as long as a file system takes, in a batch: the folders in the zip
+// are cut to fit, the page says so, and unzip and bsdtar extract every
+// track. Then a shelf of images cut one after another, as fast as a person
+// can: every zip saved whole.
+await group('downloads', async () => {
+  {
+    const what = 'batch of long names';
+    await emptydownloads();
+    const visit = await open(fileurl);
+    const { tab } = visit;
+    // The cut falls inside the ä: it is left out whole.
+    const long = (c) => `${c.repeat(95)}ä${c.repeat(100)}.dsk`;
+    await pick(tab, 'Disk image', await images([
+      [long('a'), game],
+      [long('b'), image(5000, 3)],
+    ]));
+    await (await control(tab, 'Cut into tracks', 'button')).click();
+    const zip = await savedonly('tracks.zip', what);
+    const shown = await text(tab, '[role=status]');
+    const cut = (c) => c.repeat(95);
+    check(shown === `35 tracks of each of 2 images cut into tracks.zip. Names cut short, to fit every computer: ${cut('a')}, ${cut('b')}. Save tracks.zip again`, `${what}: the status says ${JSON.stringify(shown)}`);
+    if (zip !== null) {
+      const file = join(work, 'long.zip');
+      await fs.writeFile(file, zip);
+      for (const [tool, args] of [
+        ['unzip', ['-q', file, '-d']],
+        ['bsdtar', ['-x', '-f', file, '-C']],
+      ]) {
+        const into = await fs.mkdtemp(join(work, `${tool}-`));
+        if (onpath([tool]) === null) {
+          check(process.env.CI !== 'true', `${what}: ${tool} is there to extract the zip (in CI it must be)`);
+          continue;
+        }
+        const run = spawnSync(tool, [...args, into], { env: { ...process.env, LC_ALL: 'C.UTF-8' } });
+        const count = run.status === 0 ? (await fs.readdir(into, { recursive: true })).filter((e) => e.endsWith('.p6')).length : 0;
+        check(run.status === 0 && count === 70, `${what}: ${tool} extracts all 70 tracks (status ${run.status}, ${count} tracks${run.stderr.length ? `, ${run.stderr.toString().trim()}` : ''})`);
+      }
+    }
+    await clean(visit, what);
+    await tab.close();
+  }
+  const what = 'thirty cuts in a row';
+  await emptydownloads();
+  const visit = await open(fileurl);
+  const { tab } = visit;
+  const shelf = Array.from({ length: 30 }, (_, i) => [`D${String(i).padStart(2, '0')}.DSK`, image(imagebytes, 100 + i)]);
+  const paths = await images(shelf);
+  for (const path of paths) {
+    await pick(tab, 'Disk image', [path]);
+    await (await control(tab, 'Cut into tracks', 'button')).click();
+    await until(tab, 'the zip offered', () => document.querySelector('#status a[download]') !== null);
+  }
+  let whole = 0;
+  for (const [name, bytes] of shelf) {
+    const zip = await saved(`${name.slice(0, 3)}-tracks.zip`);
+    let same = false;
+    try {
+      same = zip !== null && Buffer.compare(Buffer.concat(Object.keys(unzipSync(zip)).sort().map((n) => unzipSync(zip)[n])), Buffer.from(bytes)) === 0;
+    } catch {}
+    if (same) whole += 1;
+    else check(false, `${what}: ${name}'s tracks saved whole`);
+  }
+  check(whole === 30, `${what}: all 30 zips saved, whole (${whole})`);
+  await clean(visit, what);
+  await tab.close();
 });
 
 // Files dropped on the page: one is the image, two are a batch; only a drag
@@ -1342,8 +1475,10 @@ for (const [share, name] of shared('differential', shares.differential).entries(
       }
       return results;
     }, list);
+  // The characters a name can't hold on every computer, and the invisible
+  // ones that change how a name reads.
   // eslint-disable-next-line no-control-regex -- controls are among them
-  const reserved = /[<>:"/\\|?*\u0000-\u001f\u007f]/;
+  const reserved = /[<>:"/\\|?*\u0000-\u001f\u007f]|\p{Cf}/u;
   let agreed = 0;
   const disagreed = [];
   // Every share makes the same inputs and runs its own of them.
@@ -1634,6 +1769,19 @@ await group('compare_mend', async () => {
     }, bytes17);
     const named = await until(tab, 'track 17 replaced', () => document.querySelectorAll('#strip button')[17].getAttribute('aria-label').endsWith('replaced')).then(() => true, () => false);
     check(named && (await text(tab, '#look')).startsWith('5,000 bytes'), `${what}: a file dropped on track 17's button replaces it, and is not taken as the image`);
+    // Two files dropped on one track: refused, the track left as it was.
+    await tab.evaluate((bytes) => {
+      const data = new DataTransfer();
+      for (const name of ['A.p6', 'B.p6']) data.items.add(new File([new Uint8Array(bytes)], name));
+      const cell = document.querySelectorAll('#strip button')[9];
+      cell.dispatchEvent(new DragEvent('drop', { bubbles: true, cancelable: true, dataTransfer: data }));
+    }, bytes17);
+    await nonempty(tab, 'patchalert');
+    const twodropped = await tab.$eval('#patchalert [role=alert]', (e) => e.textContent).catch(() => null);
+    check(
+      twodropped === "Drop one track file on a track's button to replace that track; 2 were dropped, and track 09 is left as it was." && (await strip(tab))[9] === 'Track 09, blank',
+      `${what}: two files dropped on track 09 are refused, the track as it was: ${JSON.stringify(twodropped)}`,
+    );
     // Refused, each naming its size; the track left as it was.
     for (const size of [0, 4095, 4097, imagebytes]) {
       const [wrong] = await images([[`WRONG${size}.p6`, image(size, 3)]]);
@@ -1660,7 +1808,7 @@ await group('compare_mend', async () => {
       const want = await catted(replaced);
       check(got !== null && got.length === imagebytes && Buffer.compare(Buffer.from(got), Buffer.from(want)) === 0, `${what}, ${why}: SHORT-patched.dsk is cat of the native tool's tracks with the new ones in place`);
       const saved = await text(tab, '#patchstatus');
-      check(saved === `Saved SHORT-patched.dsk: 143,360 bytes, SHORT.DSK with ${named} replaced. SHORT.DSK itself is not changed.`, `${what}, ${why}: ${JSON.stringify(saved)}`);
+      check(saved === `Saved SHORT-patched.dsk: 143,360 bytes, SHORT.DSK with ${named} replaced. SHORT.DSK itself is not changed. Save SHORT-patched.dsk again`, `${what}, ${why}: ${JSON.stringify(saved)}`);
     };
     await savedpatch({ 3: new03, 17: new17 }, 'tracks 03 and 17', 'tracks 03 and 17');
     check(Buffer.compare(await fs.readFile(path), Buffer.from(original)) === 0, `${what}: the chosen image itself is unchanged`);
@@ -1678,6 +1826,8 @@ await group('compare_mend', async () => {
     check(/^Track 17 differs in [\d,]+ bytes/.test(line ?? ''), `${what}: a replaced track shown against the image's own: ${JSON.stringify(line)}`);
     await (await control(tab, 'Undo', 'button')).click();
     check((await strip(tab))[17] === 'Track 17, blank', `${what}: "Undo" puts track 17 back`);
+    const undone = await tab.evaluate(() => document.activeElement?.id);
+    check(undone === 'replace', `${what}: after "Undo" the focus is on "Replace track 17" (${undone})`);
     await savedpatch({ 3: new03 }, 'track 03 after an undo', 'track 03');
     await clean(visit, what);
     await tab.close();

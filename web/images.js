@@ -3,7 +3,7 @@
 // directory; with notes of what a zip held beside them, and refusals in
 // plain words. Works on File and Blob alone, no DOM, so that Node runs it
 // too.
-import { entriesof, readentry, ZipRefusal } from './zipread.js';
+import { entriesof, readentry } from './zipread.js';
 import { imagebytes, samebytes } from './tracks.js';
 import { plain, zipwords } from './words.js';
 
@@ -49,10 +49,8 @@ export async function readhead(file, size, limit) {
 
 // The entries of the zip file whose paths wanted() picks, each its path,
 // its size and its first limit bytes; all, every path the zip holds.
-// Throws a ZipRefusal. A file changed since it was chosen (its size no
-// longer the one noted) can't be read as the zip it was.
-export async function unpack(file, size, wanted, limit) {
-  if (file.size !== size) throw new ZipRefusal('damaged');
+// Throws a ZipRefusal.
+export async function unpack(file, wanted, limit) {
   const listed = await entriesof(file, maxfiles);
   const entries = [];
   for (const item of listed)
@@ -90,9 +88,12 @@ async function imagesoffile(chosenfile) {
   chosenfile.seen ??= first;
   if (first === null) return { images: [{ name, size, bytes: null, notafile: chosenfile.seen === null }], notes: [] };
   if (!iszip(first)) return { images: [{ name, size, bytes: first }], notes: [] };
+  // A zip is read a slice at a time: one of another size since it was
+  // chosen can't be read as the zip it was.
+  if (file.size !== size) return { images: [{ name, size, bytes: null }], notes: [] };
   let inside;
   try {
-    inside = await unpack(file, size, (path) => !isextra(path), imagebytes);
+    inside = await unpack(file, (path) => !isextra(path), imagebytes);
   } catch (error) {
     const words = zipwords(name, error);
     if (words === null) throw error;

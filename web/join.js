@@ -66,7 +66,7 @@ export async function joined(files) {
     if (head === null) wrong.push(plain.joinunreadable(file.name));
     else if (iszip(head)) {
       try {
-        const inside = await unpack(file, file.size, istrackpath, tracksize);
+        const inside = await unpack(file, istrackpath, tracksize);
         for (const path of inside.all) if (isextra(path)) extras.push(path);
         for (const path of inside.all) if (!isextra(path) && !istrackpath(path)) extras.push(path);
         for (const { path, size, data } of inside.entries) take(path, size, data);

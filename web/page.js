@@ -115,7 +115,8 @@ function showlook({ images, notes, refused }) {
   const about = (image) => {
     if (image.broken) return image.broken;
     if (image.bytes === null) return image.notafile ? plain.notafile(image.name) : plain.unreadable(image.name);
-    return [verdict(image.size, image.bytes), warning(image.size, image.bytes)].filter(Boolean).join(' ');
+    const unchecked = image.checked === false ? plain.unchecked() : '';
+    return [verdict(image.size, image.bytes), warning(image.size, image.bytes), unchecked].filter(Boolean).join(' ');
   };
   const lines = notes.map((note) => {
     const line = document.createElement('p');

@@ -19,7 +19,7 @@ export function charname(c) {
   if (c === '.') return 'a dot';
   if (c === '\t') return 'a tab';
   if (code < 0x20 || code === 0x7f) return `an invisible control character (${hexcode(code)})`;
-  if (/\p{Cf}/u.test(c)) return `an invisible formatting character (${hexcode(code)}), which can make a name read in another order`;
+  if (/\p{Cf}/u.test(c)) return `an invisible formatting character (${hexcode(code)})`;
   return `"${c}"`;
 }
 
@@ -47,6 +47,7 @@ export const plain = {
   inner: (name) => `${name} is a zip inside the zip, and was left out: unpack it first, then choose what it holds.`,
   leftout: (zip, list) => `Left out of ${zip}, as not disk images: ${listed(list)}.`,
   namescut: (list) => `Names cut short, to fit every computer: ${listed(list)}.`,
+  unchecked: () => "Only the image's first 143,360 bytes were read: its size is the zip's word, and the rest is not checked.",
   wentwrong: (name) => `Something went wrong inside the page with ${name}, and nothing was saved: reload the page and try again.`,
   nottrack: (list) => `Left out, as not track files: ${listed(list)}.`,
   notracks: () => 'Choose the 35 track files, or the zip this page made.',

@@ -56,7 +56,7 @@ function keeper(keep, stopat, controller) {
     }
     return data;
   };
-  return { stream, bytes, seen: () => seen, stopped: () => controller.signal.aborted };
+  return { stream, bytes, stopped: () => controller.signal.aborted };
 }
 
 // What zip.js's errors mean for the page.
@@ -102,9 +102,9 @@ export async function entriesof(blob, bound = Infinity) {
 // are kept, so that its checksum and length are checked; a bigger one only
 // as far as the page needs, then one byte more, to show that it goes on.
 // Refused when it is locked, its bytes are damaged, or they are fewer or
-// more than the directory says. checked tells whether they were checked.
+// more than the directory says (zip.js checks each as it inflates).
+// checked tells whether the checksum was checked.
 export async function readentry({ path, size, entry }, limit = Infinity, checkupto = limit) {
-  if (entry.encrypted) throw new ZipRefusal('locked', { path });
   if (entry.compressionMethod !== stored && entry.compressionMethod !== deflated) throw new ZipRefusal('method', { path });
   const checked = size <= Math.max(limit, checkupto);
   const controller = new AbortController();
@@ -114,8 +114,5 @@ export async function readentry({ path, size, entry }, limit = Infinity, checkup
   } catch (error) {
     if (!kept.stopped()) throw refusalof(error, path);
   }
-  // Read to its end: exactly the size the directory says. Stopped: at
-  // least one byte past the limit.
-  if (checked ? kept.stopped() || kept.seen() !== size : !kept.stopped()) throw new ZipRefusal('length', { path });
   return { bytes: kept.bytes(), checked };
 }
