@@ -1558,6 +1558,17 @@ const cmpl = (a, b) =>
     .map((line) => line.trim().split(/\s+/))
     .map(([at, x, y]) => ({ at: Number(at) - 1, a: parseInt(x, 8), b: parseInt(y, 8) }));
 const hexlines = (path, all) => spawnSync(dumper, [...(all ? ['-v'] : []), '-C', path]).stdout.toString().trimEnd().split('\n');
+// What the page says of a track's differences (cmp -l's list), by sector
+// of 256 bytes: which differ, how many bytes, where the first is.
+function sectorline(d) {
+  const sectors = [...new Set(d.map((e) => Math.floor(e.at / 256)))];
+  const bytes = `${new Intl.NumberFormat('en').format(d.length)} ${d.length === 1 ? 'byte' : 'bytes'}`;
+  const first = (d[0].at % 256).toString(16).padStart(2, '0');
+  if (d.length === 1) return `Sector ${sectors[0]} differs: 1 byte, byte ${first}.`;
+  if (sectors.length === 1) return `Sector ${sectors[0]} differs: ${bytes}; the first is byte ${first}.`;
+  const which = sectors.length === 16 ? 'All 16 sectors' : `Sectors ${sectors.slice(0, -1).join(', ')} and ${sectors.at(-1)}`;
+  return `${which} differ: ${bytes}; the first is byte ${first} of sector ${sectors[0]}.`;
+}
 // A pane of the comparison: its lines, the bytes marked in its hex column
 // (offset -> the hex shown) and in its text column (offset -> the
 // character), and whether each mark in the hex holds whole bytes.
@@ -1665,7 +1676,7 @@ for (const [share, name] of shared('compare', shares.compare).entries())
     await pick(tab, 'Disk image', [pa]);
     await (await control(tab, 'Compare with', 'button')).uploadFile(pb);
     const said = await nonempty(tab, 'comparelook');
-    const head = differ.length === 0 ? 'The two images are the same' : `${differ.length} of 35 tracks ${differ.length === 1 ? 'differs' : 'differ'}: `;
+    const head = differ.length === 0 ? 'The two images are the same' : differ.length === trackcount ? 'All 35 tracks differ.' : `${differ.length} of 35 tracks ${differ.length === 1 ? 'differs' : 'differ'}: `;
     check(said?.startsWith(head), `${what}: the page says ${JSON.stringify(said)}`);
     const sizes = [p.a[1].length, p.b[1].length].map((n) => new Intl.NumberFormat('en').format(n));
     check(said?.includes(`Disk image, ${p.a[2] ? `${p.a[0]} holds ${p.a[2]}` : p.a[0]}: ${sizes[0]} bytes`) && said.includes(`Compare with, ${p.inner ? `${p.b[0]} holds ${p.inner}` : p.b[0]}: ${sizes[1]} bytes`), `${what}: with both sizes`);
@@ -1678,7 +1689,7 @@ for (const [share, name] of shared('compare', shares.compare).entries())
       await (await control(tab, want[n], 'button')).click();
       const line = await nonempty(tab, 'sidesline');
       const d = diffs[n];
-      const wantline = d.length === 0 ? `Track ${two(n)} is the same on both sides.` : `Track ${two(n)} differs in ${new Intl.NumberFormat('en').format(d.length)} ${d.length === 1 ? 'byte' : 'bytes'}, the first at offset ${d[0].at.toString(16)} (hexadecimal) in the track.`;
+      const wantline = d.length === 0 ? `Track ${two(n)} is the same on both sides.` : sectorline(d);
       check(line?.startsWith(wantline), `${what}: track ${two(n)}: ${JSON.stringify(line)}`);
       const [left, right] = [await pane(tab, 'left'), await pane(tab, 'right')];
       const marked = (m, side) => d.length === m.size && d.every((e) => m.get(e.at) === e[side].toString(16).padStart(2, '0'));
@@ -1701,7 +1712,8 @@ for (const [share, name] of shared('compare', shares.compare).entries())
 
   server.close();
 
-  // What can't be compared: a batch on either side, an empty zip.
+  // Several images under "Compare with" go to the table of every dump; what
+  // can't be compared: a batch under "Disk image", an empty zip.
   {
     const what = 'compare a batch';
     const [one, batch] = await images([
@@ -1712,7 +1724,7 @@ for (const [share, name] of shared('compare', shares.compare).entries())
     await pick(tab, 'Disk image', [one]);
     await (await control(tab, 'Compare with', 'button')).uploadFile(batch);
     const said = await nonempty(tab, 'comparelook');
-    check(said === 'BOTH.zip holds 2 images: a batch is not compared. Choose one image to compare with.', `${what}: ${JSON.stringify(said)}`);
+    check(said === '3 dumps, compared track by track in the table below.', `${what}: ${JSON.stringify(said)}`);
     check((await strip(tab)).every((n) => !/same|differs/.test(n)), `${what}: the strip is left plain`);
     const [empty, second] = await images([
       ['EMPTY.zip', zipSync({})],
@@ -1757,8 +1769,8 @@ await group('compare_mend', async () => {
     await (await control(tab, 'Track 03, blank', 'button')).click();
     await (await control(tab, 'Replace track 03', 'button')).uploadFile(new03);
     const status = await nonempty(tab, 'patchstatus');
-    check(status === 'Track 03 is replaced by NEW03.p6. Save the patched image to keep it: SHORT.DSK itself is not changed.', `${what}: ${JSON.stringify(status)}`);
-    check((await strip(tab))[3] === 'Track 03, blank, replaced', `${what}: the strip names track 03 "replaced"`);
+    check(status === 'Track 03 is now NEW03.p6. Save the patched image to keep it: SHORT.DSK itself is not changed.', `${what}: ${JSON.stringify(status)}`);
+    check((await strip(tab))[3] === 'Track 03, replaced', `${what}: the strip names track 03 "replaced", blank no longer`);
     // Dropped on track 17's button.
     const bytes17 = Array.from(await fs.readFile(new17));
     await tab.evaluate((bytes) => {
@@ -1779,36 +1791,52 @@ await group('compare_mend', async () => {
     await nonempty(tab, 'patchalert');
     const twodropped = await tab.$eval('#patchalert [role=alert]', (e) => e.textContent).catch(() => null);
     check(
-      twodropped === "Drop one track file on a track's button to replace that track; 2 were dropped, and track 09 is left as it was." && (await strip(tab))[9] === 'Track 09, blank',
+      twodropped === "Drop one file on a track's button to replace that track; 2 were dropped, and track 09 is left as it was." && (await strip(tab))[9] === 'Track 09, blank',
       `${what}: two files dropped on track 09 are refused, the track as it was: ${JSON.stringify(twodropped)}`,
     );
-    // Refused, each naming its size; the track left as it was.
-    for (const size of [0, 4095, 4097, imagebytes]) {
+    // Refused, each naming its size; the track left as it was. A file
+    // longer than a track is an image, whose track 05 is taken: one too
+    // short to hold it is refused too.
+    for (const [size, words] of [
+      [0, 'long, not 4,096 as a track is: track 05 is left as it was. Choose a track file of 4,096 bytes, an image, or a zip of tracks.'],
+      [4095, 'long, not 4,096 as a track is: track 05 is left as it was. Choose a track file of 4,096 bytes, an image, or a zip of tracks.'],
+      [4097, 'long and ends before track 05: track 05 is left as it was.'],
+    ]) {
       const [wrong] = await images([[`WRONG${size}.p6`, image(size, 3)]]);
       await (await control(tab, 'Track 05, blank', 'button')).click();
       await (await control(tab, 'Replace track 05', 'button')).uploadFile(wrong);
       await nonempty(tab, 'patchalert');
       const alert = await tab.$eval('#patchalert [role=alert]', (e) => e.textContent).catch(() => null);
       const bytes = `${new Intl.NumberFormat('en').format(size)} ${size === 1 ? 'byte' : 'bytes'}`;
-      check(alert === `WRONG${size}.p6 is ${bytes} long, not 4,096 as a track is: track 05 is left as it was.`, `${what}: a file of ${bytes} refused: ${JSON.stringify(alert)}`);
+      check(alert === `WRONG${size}.p6 is ${bytes} ${words}`, `${what}: a file of ${bytes} refused: ${JSON.stringify(alert)}`);
       check((await strip(tab))[5] === 'Track 05, blank', `${what}: track 05 left as it was`);
     }
     // The image's own track 05 again: no replacement.
     await (await control(tab, 'Replace track 05', 'button')).uploadFile(own05);
-    check((await nonempty(tab, 'patchstatus'))?.startsWith('OWN05.p6 holds the same bytes as track 05 of SHORT.DSK') && (await strip(tab))[5] === 'Track 05, blank', `${what}: the image's own track taken again is no replacement`);
+    const own = await nonempty(tab, 'patchstatus');
+    check(own === 'Track 05 is not replaced: OWN05.p6 holds the same bytes as track 05 of SHORT.DSK.' && (await strip(tab))[5] === 'Track 05, blank', `${what}: the image's own track taken again is no replacement: ${JSON.stringify(own)}`);
     // Item by item against cat of the native tool's tracks.
     const catted = async (replaced) => {
       const files = tracks.map((t, n) => replaced[n] ?? t);
       return new Uint8Array(spawnSync(cat, files, { maxBuffer: 1 << 20 }).stdout);
     };
+    // Saved: the file's own 5,000 bytes, then blank bytes as the tool pads,
+    // as far as the end of the last track replaced, with the new tracks in
+    // place: cat of the native tool's tracks, cut there.
     const savedpatch = async (replaced, why, named) => {
       await emptydownloads();
       await (await control(tab, 'Save patched image', 'button')).click();
-      const got = await savedonly('SHORT-patched.dsk', `${what}, ${why}`);
-      const want = await catted(replaced);
-      check(got !== null && got.length === imagebytes && Buffer.compare(Buffer.from(got), Buffer.from(want)) === 0, `${what}, ${why}: SHORT-patched.dsk is cat of the native tool's tracks with the new ones in place`);
+      const got = await savedonly('SHORT-patched.DSK', `${what}, ${why}`);
+      const end = (Math.max(...Object.keys(replaced).map(Number)) + 1) * tracksize;
+      const want = (await catted(replaced)).subarray(0, end);
+      check(got !== null && Buffer.compare(Buffer.from(got), Buffer.from(want)) === 0, `${what}, ${why}: SHORT-patched.DSK is cat of the native tool's tracks with the new ones in place, up to the end of the last (${got?.length} bytes)`);
       const saved = await text(tab, '#patchstatus');
-      check(saved === `Saved SHORT-patched.dsk: 143,360 bytes, SHORT.DSK with ${named} replaced. SHORT.DSK itself is not changed. Save SHORT-patched.dsk again`, `${what}, ${why}: ${JSON.stringify(saved)}`);
+      const size = new Intl.NumberFormat('en').format(end);
+      const blank = new Intl.NumberFormat('en').format(end - original.length - tracksize * Object.keys(replaced).length);
+      check(
+        saved === `Saved SHORT-patched.DSK: ${size} bytes, SHORT.DSK with ${named} replaced; past the 5,000 bytes of SHORT.DSK it goes on to the end of track ${two(end / tracksize - 1)}, with ${blank} blank bytes before that track. SHORT.DSK itself is not changed. Save SHORT-patched.DSK again`,
+        `${what}, ${why}: ${JSON.stringify(saved)}`,
+      );
     };
     await savedpatch({ 3: new03, 17: new17 }, 'tracks 03 and 17', 'tracks 03 and 17');
     check(Buffer.compare(await fs.readFile(path), Buffer.from(original)) === 0, `${what}: the chosen image itself is unchanged`);
@@ -1818,16 +1846,16 @@ await group('compare_mend', async () => {
     const said = await nonempty(tab, 'comparelook');
     check(said?.startsWith('2 of 35 tracks differ: 03 and 17.'), `${what}: compared with the original, the replaced tracks differ: ${JSON.stringify(said)}`);
     check(said?.includes('Disk image, SHORT.DSK (tracks 03 and 17 replaced): '), `${what}: the image's line names the tracks replaced: ${JSON.stringify(said)}`);
-    check((await strip(tab))[3] === 'Track 03, blank, replaced, differs', `${what}: "Track 03, blank, replaced, differs"`);
+    check((await strip(tab))[3] === 'Track 03, replaced, differs', `${what}: "Track 03, replaced, differs"`);
     await (await control(tab, 'Stop comparing', 'button')).click();
-    // Undo puts track 17 back.
-    await (await control(tab, 'Track 17, blank, replaced', 'button')).click();
+    // "Undo track 17" puts it back.
+    await (await control(tab, 'Track 17, replaced', 'button')).click();
     const line = await nonempty(tab, 'sidesline');
-    check(/^Track 17 differs in [\d,]+ bytes/.test(line ?? ''), `${what}: a replaced track shown against the image's own: ${JSON.stringify(line)}`);
-    await (await control(tab, 'Undo', 'button')).click();
-    check((await strip(tab))[17] === 'Track 17, blank', `${what}: "Undo" puts track 17 back`);
+    check(/^All 16 sectors differ: [\d,]+ bytes; the first is byte 00 of sector 0\./.test(line ?? ''), `${what}: a replaced track shown against the image's own: ${JSON.stringify(line)}`);
+    await (await control(tab, 'Undo track 17', 'button')).click();
+    check((await strip(tab))[17] === 'Track 17, blank', `${what}: "Undo track 17" puts track 17 back`);
     const undone = await tab.evaluate(() => document.activeElement?.id);
-    check(undone === 'replace', `${what}: after "Undo" the focus is on "Replace track 17" (${undone})`);
+    check(undone === 'replace', `${what}: after "Undo track 17" the focus is on "Replace track 17" (${undone})`);
     await savedpatch({ 3: new03 }, 'track 03 after an undo', 'track 03');
     await clean(visit, what);
     await tab.close();
@@ -1847,11 +1875,11 @@ await group('compare_mend', async () => {
     await nonempty(tab, 'comparelook');
     await tab.$eval('#image', (e) => e.focus());
     const stops = [];
-    for (let i = 0; i < 4; ++i) {
+    for (let i = 0; i < 5; ++i) {
       await tab.keyboard.press('Tab');
       stops.push(await focusname(tab));
     }
-    check(JSON.stringify(stops) === JSON.stringify(['compare', 'stopcompare', 'Track 00, same', 'prefix']), `${what}: Tab stops ${JSON.stringify(stops)}`);
+    check(JSON.stringify(stops) === JSON.stringify(['compare', 'stopcompare', 'useall', 'Track 00, same', 'prefix']), `${what}: Tab stops ${JSON.stringify(stops)}`);
     await tab.keyboard.down('Shift');
     await tab.keyboard.press('Tab');
     await tab.keyboard.up('Shift');
@@ -1859,7 +1887,7 @@ await group('compare_mend', async () => {
     const moved = await focusname(tab);
     await tab.keyboard.press('Enter');
     const line = await nonempty(tab, 'sidesline');
-    check(moved === 'Track 01, differs' && line.startsWith('Track 01 differs in 1 byte, the first at offset 7 '), `${what}: the arrow moves to ${JSON.stringify(moved)}, Enter shows ${JSON.stringify(line)}`);
+    check(moved === 'Track 01, differs' && line.startsWith('Sector 0 differs: 1 byte, byte 07.'), `${what}: the arrow moves to ${JSON.stringify(moved)}, Enter shows ${JSON.stringify(line)}`);
     await tab.close();
   }
 

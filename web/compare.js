@@ -1,28 +1,31 @@
 // The page's second look at an image: set against another image of the same
-// disk, track by track, and mended, a track at a time, from track files of
-// 4,096 bytes. The strip's buttons say which tracks differ and which are
+// disk, track by track, and mended from it, or from track files, images or
+// zips of tracks. The strip's buttons say which tracks differ and which are
 // replaced; a track shown is dumped from both sides, one under the other,
-// its differing bytes marked. "Save patched image" saves a new file, the
-// image as the tool cuts it with the replaced tracks in place: the chosen
-// file itself is never changed. Owns "Compare with" and what it says
-// (#compare, #stopcompare, #comparelook, #legend), the two dumps (#sides)
-// and the mending controls (#patch).
+// its differing bytes marked and listed by sector. "Save patched image"
+// saves a new file: every byte of the chosen file, with the replaced tracks
+// written over theirs; the chosen file itself is never changed. Owns
+// "Compare with" and what it says (#compare, #stopcompare, #comparelook,
+// #legend), the two dumps (#sides) and the mending controls (#patch).
 import { offer, withdraw } from './download.js';
-import { counted, differences, imagebytes, markedruns, samebytes, trackbytes, trackcount, tracklist, tracknames, tracksize, two } from './tracks.js';
+import { differwords, patchedimage, patchedname, replacedwords, sectorwords, swaps, trackfrom, trackof } from './mend.js';
+import { differences, dumpwidth, markedruns, narrowwidth, samebytes, trackbytes, trackcount, tracknames, two } from './tracks.js';
 
-// Fills box with the dump of bytes beside other, the offsets in marked (a
-// Set) marked: each run of marked bytes is one <mark> (one a byte would be
-// thousands of elements for a track all different, more than a screen
-// reader can bear).
-function markeddump(box, bytes, other, marked) {
+// Fills box with the dump of bytes beside other, width bytes a line, the
+// offsets in marked (a Set) marked: each run of marked bytes is one <mark>
+// (one a byte would be thousands of elements for a track all different,
+// more than a screen reader can bear), described by what the other side
+// holds there, in the words describe(offsets) gives.
+function markeddump(box, bytes, other, marked, width, describe) {
   const fragment = document.createDocumentFragment();
-  for (const [text, mark] of markedruns(bytes, other, marked)) {
+  for (const [text, mark, offsets] of markedruns(bytes, other, marked, width)) {
     if (!mark) {
       fragment.append(text);
       continue;
     }
     const element = document.createElement('mark');
     element.textContent = text;
+    if (offsets.length > 0) element.title = describe(offsets);
     fragment.append(element);
   }
   box.replaceChildren(fragment);
@@ -30,13 +33,13 @@ function markeddump(box, bytes, other, marked) {
 
 // Wires the page's comparing and mending. The page hands over what it has
 // of its own: read (its reading of chosen files, {file, size} each, into
-// images, a zip giving its files), verdict (its words for an image of
-// that size and those first bytes), patchedname (the name to save a
-// patched image under, from the image's name) and strip (the strip's
-// marks() and dumpshown()). It calls image(image) when one image is
-// chosen under "Disk image" (image(null) when none is) and show(n) when a
-// track is shown.
-export function comparer({ read, verdict, patchedname, strip }) {
+// images, a zip giving its files, and {entries} for a zip of tracks),
+// verdict (its words for an image of that size and those first bytes),
+// strip (the strip's marks() and dumpshown()) and shelf (the table of
+// several dumps, for a choice of more than one image). It calls
+// image(image) when one image is chosen under "Disk image" (image(null)
+// when none is) and show(n) when a track is shown.
+export function comparer({ read, readtracks, verdict, strip, shelf }) {
   const $ = (id) => document.getElementById(id);
   const input = $('compare');
   const stop = $('stopcompare');
@@ -49,20 +52,28 @@ export function comparer({ read, verdict, patchedname, strip }) {
   const patch = $('patch');
   const replacelabel = $('replacelabel');
   const replaceinput = $('replace');
+  const usetrack = $('usetrack');
+  const useall = $('useall');
   const undo = $('undo');
+  const undoall = $('undoall');
   const save = $('savepatched');
   const patchalert = $('patchalert');
   const patchstatus = $('patchstatus');
+  // Below this width a dump's line holds 8 bytes, so that both dumps show
+  // whole lines on a phone.
+  const narrow = matchMedia('(max-width: 30rem)');
 
-  // The image under "Disk image"; the tracks replaced (number -> {name,
-  // bytes}); what "Compare with" holds; the track shown, or -1.
-  const state = { image: null, replaced: new Map(), other: null, shown: -1, reading: 0 };
+  // The image under "Disk image"; the tracks replaced (number -> {bytes,
+  // from}); what "Compare with" holds; the track shown, or -1; whether the
+  // replacements since the last save are saved.
+  const state = { image: null, replaced: new Map(), other: null, others: null, shown: -1, reading: 0, saved: true };
 
   const nameof = (image) => (image.from ? `${image.from} holds ${image.name}` : image.name);
   // Track n of the image as it would be saved: replaced, or as cut.
   const lefttrack = (n) => state.replaced.get(n)?.bytes ?? trackbytes(state.image.bytes, n);
   const comparing = () => state.image !== null && state.other?.bytes instanceof Uint8Array;
   const replacednumbers = () => [...state.replaced.keys()].sort((a, b) => a - b);
+  const width = () => (narrow.matches ? narrowwidth : dumpwidth);
 
   function say(box, sentence, warn) {
     const line = document.createElement('p');
@@ -80,11 +91,17 @@ export function comparer({ read, verdict, patchedname, strip }) {
     patchalert.replaceChildren(line);
   }
 
+  // The image's first 143,360 bytes as patched: what the strip, the
+  // verdict and the comparison are worked out from.
+  function patchedhead() {
+    if (state.replaced.size === 0) return state.image.bytes;
+    return patchedimage(state.image.bytes, new Map([...state.replaced].map(([n, r]) => [n, r.bytes]))).bytes;
+  }
+
   // The tracks that differ between the image, as patched, and the other.
   function differing() {
     const differ = [];
-    for (let n = 0; n < trackcount; ++n)
-      if (!samebytes(lefttrack(n), trackbytes(state.other.bytes, n))) differ.push(n);
+    for (let n = 0; n < trackcount; ++n) if (!samebytes(lefttrack(n), trackbytes(state.other.bytes, n))) differ.push(n);
     return differ;
   }
 
@@ -92,17 +109,25 @@ export function comparer({ read, verdict, patchedname, strip }) {
   function showcomparison() {
     look.replaceChildren();
     stop.hidden = state.other === null;
-    const differ = comparing() ? new Set(differing()) : null;
-    strip.marks((n) => [...(state.replaced.has(n) ? ['replaced'] : []), ...(differ === null ? [] : [differ.has(n) ? 'differs' : 'same'])]);
+    const differ = comparing() ? differing() : null;
+    const differs = new Set(differ ?? []);
+    const head = state.image === null ? null : patchedhead();
+    strip.marks(head, (n) => [...(state.replaced.has(n) ? ['replaced'] : []), ...(differ === null ? [] : [differs.has(n) ? 'differs' : 'same'])]);
     const keys = [];
     if (differ !== null) keys.push('≠ differs', '= same');
     if (state.replaced.size > 0) keys.push('* replaced');
     legend.hidden = keys.length === 0 || state.image === null;
     legend.textContent = `Marks: ${keys.join(', ')}.`;
+    undoall.hidden = state.replaced.size < 2;
+    save.hidden = state.replaced.size === 0;
+    useall.hidden = differ === null || differ.length === 0;
+    if (!useall.hidden) useall.textContent = `Use every differing track from ${state.other.name}`;
     const { other } = state;
     if (other === null) return;
-    if (other.several !== undefined) {
-      say(look, `${other.several}: a batch is not compared. Choose one image to compare with.`, true);
+    if (other.shelf !== undefined) {
+      say(look, other.shelf);
+    } else if (other.several !== undefined) {
+      say(look, other.several, true);
     } else if (other.broken) {
       say(look, other.broken, true);
     } else if (other.bytes === null) {
@@ -110,16 +135,13 @@ export function comparer({ read, verdict, patchedname, strip }) {
     } else if (state.image === null) {
       say(look, `To compare ${nameof(other)} with another image, choose one image under "Disk image" too.`);
     } else {
-      // In track order: differing() gives the numbers in order.
-      const tracks = [...differ];
-      say(
-        look,
-        tracks.length === 0
-          ? 'The two images are the same: all 35 tracks are alike, byte for byte, as the tool cuts them.'
-          : `${tracks.length} of 35 tracks ${tracks.length === 1 ? 'differs' : 'differ'}: ${tracklist(tracks)}.`,
-      );
+      say(look, differwords(differ));
+      const swapped = swaps(Array.from({ length: trackcount }, (_, n) => lefttrack(n)), Array.from({ length: trackcount }, (_, n) => trackbytes(other.bytes, n)), other.name);
+      for (const line of swapped) say(look, line);
       const patched = state.replaced.size === 0 ? '' : ` (${tracknames(replacednumbers())} replaced)`;
-      say(look, `Disk image, ${nameof(state.image)}${patched}: ${verdict(state.image.size, state.image.bytes)}`);
+      const as = state.replaced.size === 0 ? '' : 'as patched, ';
+      const size = state.replaced.size === 0 ? state.image.size : Math.max(state.image.size, head.length);
+      say(look, `Disk image, ${nameof(state.image)}${patched}: ${as}${verdict(size, head)}`);
       say(look, `Compare with, ${nameof(other)}: ${verdict(other.size, other.bytes)}`);
     }
   }
@@ -137,17 +159,19 @@ export function comparer({ read, verdict, patchedname, strip }) {
     replacelabel.textContent = `Replace track ${two(n)}`;
     const replaced = state.replaced.get(n);
     undo.hidden = replaced === undefined;
-    save.hidden = state.replaced.size === 0;
+    undo.textContent = `Undo track ${two(n)}`;
     let right = null;
     let titled = null;
     const left = lefttrack(n);
     if (comparing()) {
       right = trackbytes(state.other.bytes, n);
-      titled = [`Track ${two(n)} of ${state.image.name}${replaced ? `, replaced from ${replaced.name}` : ''}`, `Track ${two(n)} of ${state.other.name}, compared with`];
+      titled = [`Track ${two(n)} of ${state.image.name}${replaced ? `, now ${replaced.from}` : ''}`, `Track ${two(n)} of ${state.other.name}, the image compared with`];
     } else if (replaced) {
       right = trackbytes(state.image.bytes, n);
-      titled = [`Track ${two(n)} as replaced, from ${replaced.name}`, `Track ${two(n)} as it is in ${state.image.name}`];
+      titled = [`Track ${two(n)} as replaced: ${replaced.from}`, `Track ${two(n)} as it is in ${state.image.name}`];
     }
+    usetrack.hidden = !comparing() || samebytes(left, right);
+    if (!usetrack.hidden) usetrack.textContent = `Use track ${two(n)} from ${state.other.name}`;
     sides.hidden = right === null;
     strip.dumpshown(right === null);
     if (right === null) {
@@ -156,16 +180,18 @@ export function comparer({ read, verdict, patchedname, strip }) {
       for (const pane of panes) pane.replaceChildren();
       return;
     }
-    const differ = differences(left, right);
-    sidesline.textContent =
-      differ.length === 0
-        ? `Track ${two(n)} is the same on both sides.`
-        : `Track ${two(n)} differs in ${counted(differ.length, 'byte')}, the first at offset ${differ[0].toString(16)} (hexadecimal) in the track. The bytes that differ are marked, underlined and in bold.`;
-    const marked = new Set(differ);
+    const words = sectorwords(left, right);
+    sidesline.textContent = words === null ? `Track ${two(n)} is the same on both sides.` : `${words} The bytes that differ are marked, underlined and in bold.`;
+    const marked = new Set(differences(left, right));
+    const othername = [comparing() ? state.other.name : replaced ? replaced.from : '', state.image.name];
     [left, right].forEach((bytes, side) => {
       titles[side].textContent = titled[side];
-      markeddump(panes[side], bytes, side === 0 ? right : left, marked);
+      const otherbytes = side === 0 ? right : left;
+      const hex = (offsets) => offsets.map((at) => otherbytes[at].toString(16).padStart(2, '0')).join(' ');
+      markeddump(panes[side], bytes, otherbytes, marked, width(), (offsets) => `differs: ${side === 0 ? othername[0] : state.image.name} holds ${hex(offsets)}`);
     });
+    // The first byte that differs, on screen.
+    panes[0].querySelector('mark')?.scrollIntoView({ block: 'nearest', inline: 'nearest' });
   }
 
   function refresh() {
@@ -178,82 +204,102 @@ export function comparer({ read, verdict, patchedname, strip }) {
     withdraw(patchstatus);
   }
 
-  // Puts file in the place of track n: refused unless it is 4,096 bytes;
-  // the image's own track again when it holds the same bytes.
+  // Puts bytes in the place of track n, from (the words for where they
+  // came from): the image's own track again when they are the same.
+  function put(n, bytes, from) {
+    if (samebytes(bytes, trackbytes(state.image.bytes, n))) state.replaced.delete(n);
+    else state.replaced.set(n, { bytes, from });
+    state.saved = false;
+  }
+
+  // Puts what file holds for track n in its place: a track file, an
+  // image's track, a zip's entry for it; refused, in words, otherwise.
   async function replace(n, file) {
     clearpatchwords();
-    if (file.size !== tracksize) {
-      refuse(`${file.name} is ${counted(file.size, 'byte')} long, not 4,096 as a track is: track ${two(n)} is left as it was.`);
-      return;
-    }
     const image = state.image;
-    let bytes = null;
-    try {
-      bytes = new Uint8Array(await file.arrayBuffer());
-    } catch {
-      bytes = null;
-    }
+    const taken = trackfrom(n, await readtracks(file, n));
     if (image !== state.image) return;
-    if (bytes === null || bytes.length !== tracksize) {
-      refuse(`${file.name} could not be read: choose it again. Track ${two(n)} is left as it was.`);
+    if (taken.refused !== undefined) {
+      refuse(taken.refused);
       return;
     }
-    const own = trackbytes(image.bytes, n);
-    if (samebytes(bytes, own)) {
-      state.replaced.delete(n);
-      patchstatus.textContent = `${file.name} holds the same bytes as track ${two(n)} of ${image.name}: the track is as it was.`;
-    } else {
-      state.replaced.set(n, { name: file.name, bytes });
-      patchstatus.textContent = `Track ${two(n)} is replaced by ${file.name}. Save the patched image to keep it: ${image.name} itself is not changed.`;
-    }
+    put(n, taken.bytes, taken.from);
+    withdraw(patchstatus, replacedwords(n, taken.from, image.name, { same: !state.replaced.has(n) }));
     refresh();
   }
 
-  function restore(n) {
-    state.replaced.delete(n);
+  // Takes tracks (numbers) from the image compared with.
+  function usefromother(tracks) {
     clearpatchwords();
-    patchstatus.textContent = `Track ${two(n)} is back as it is in ${state.image.name}.`;
+    for (const n of tracks) put(n, trackbytes(state.other.bytes, n), trackof(n, state.other.name));
+    withdraw(patchstatus, replacedwords(tracks, trackof(tracks, state.other.name), state.image.name));
+    refresh();
+  }
+
+  function restore(tracks, all = false) {
+    for (const n of tracks) state.replaced.delete(n);
+    state.saved = state.replaced.size === 0;
+    clearpatchwords();
+    withdraw(patchstatus, replacedwords(tracks, null, state.image.name, { all }));
     refresh();
     replaceinput.focus();
   }
 
-  // The image as the tool cuts it, with the replaced tracks in place.
-  function patched() {
-    const bytes = new Uint8Array(imagebytes);
-    for (let n = 0; n < trackcount; ++n) bytes.set(lefttrack(n), n * tracksize);
-    return bytes;
-  }
-
-  function savepatched() {
+  async function savepatched() {
     clearpatchwords();
-    const name = patchedname(state.image.name);
-    offer(patchstatus, patched(), name, `Saved ${name}: 143,360 bytes, ${state.image.name} with ${tracknames(replacednumbers())} replaced. ${state.image.name} itself is not changed.`);
+    const image = state.image;
+    const whole = await image.whole();
+    if (image !== state.image) return;
+    if (whole === null) {
+      refuse(`${image.name} could not be read again to save it: choose it again. Nothing was saved.`);
+      return;
+    }
+    const saved = patchedimage(whole, new Map([...state.replaced].map(([n, r]) => [n, r.bytes])), image.name);
+    offer(patchstatus, saved.bytes, patchedname(image.name), saved.sentence);
+    state.saved = true;
   }
 
   async function choose(files) {
     const reading = ++state.reading;
     if (files.length === 0) {
       state.other = null;
+      state.others = null;
+      shelf.show(null);
       refresh();
       return;
     }
     const images = await read(Array.from(files, (file) => ({ file, size: file.size })));
     if (reading !== state.reading) return;
-    if (images.length === 1) state.other = images[0];
-    else state.other = { several: images[0]?.from ? `${images[0].from} holds ${images.length} images` : `${images.length} images are chosen` };
+    state.others = images.length === 1 ? null : images;
+    state.other = images.length === 1 ? images[0] : shelved();
     refresh();
   }
-
-  input.addEventListener('change', () => {
-    choose(input.files).catch((error) => {
-      state.other = { broken: `${input.files[0]?.name ?? 'The file'} could not be compared (${error.message}): choose it again.` };
+  // Several images under "Compare with": the table of every dump, the Disk
+  // image first; none without one image under "Disk image".
+  function shelved() {
+    if (state.others === null) {
+      shelf.show(null);
+      return state.other;
+    }
+    if (state.image === null) {
+      shelf.show(null);
+      return { several: 'Choose one image under Disk image and the others under Compare with.' };
+    }
+    return shelf.show([state.image, ...state.others]);
+  }
+  const choosing = (files) =>
+    choose(files).catch((error) => {
+      state.other = { broken: `${files[0]?.name ?? 'The file'} could not be compared (${error.message}): choose it again.` };
       refresh();
     });
-  });
+
+  input.addEventListener('change', () => choosing(input.files));
   stop.addEventListener('click', () => {
     input.value = '';
     ++state.reading;
     state.other = null;
+    state.others = null;
+    shelf.show(null);
     refresh();
     input.focus();
   });
@@ -267,22 +313,58 @@ export function comparer({ read, verdict, patchedname, strip }) {
         replaceinput.value = '';
       });
   });
-  undo.addEventListener('click', () => restore(state.shown));
-  save.addEventListener('click', savepatched);
-  // Both dumps scroll together, line for line.
+  usetrack.addEventListener('click', () => usefromother([state.shown]));
+  useall.addEventListener('click', () => usefromother(differing()));
+  undo.addEventListener('click', () => restore([state.shown]));
+  undoall.addEventListener('click', () => restore(replacednumbers(), true));
+  save.addEventListener('click', () => savepatched());
+  // Both dumps scroll together, line for line and column for column.
   panes.forEach((pane, side) => {
     pane.addEventListener('scroll', () => {
       panes[1 - side].scrollTop = pane.scrollTop;
+      panes[1 - side].scrollLeft = pane.scrollLeft;
     });
   });
+  narrow.addEventListener('change', showtrack);
+  // A file the browser put back in the box (Firefox does, on a reload) is
+  // the one to compare with.
+  if (input.files.length > 0) choosing(input.files);
+  else
+    addEventListener('load', () => {
+      if (input.files.length > 0 && state.reading === 0) choosing(input.files);
+    });
 
   return {
     image(image) {
       state.image = image;
       state.replaced.clear();
+      state.saved = true;
       state.shown = -1;
+      if (state.others !== null) state.other = shelved();
       clearpatchwords();
       refresh();
+    },
+    // Track n of dump (one of the shelf's) beside common, the dump holding
+    // the most common version of it (null where every dump has it blank).
+    showdump(n, dump, common) {
+      state.shown = -1;
+      clearpatchwords();
+      patch.hidden = true;
+      sides.hidden = false;
+      strip.dumpshown(false);
+      const left = trackbytes(dump.bytes, n);
+      const right = trackbytes(common?.bytes ?? new Uint8Array(), n);
+      const words = sectorwords(left, right);
+      sidesline.textContent = words === null ? `Track ${two(n)} of ${dump.name} is the most common version.` : `${words} The bytes that differ are marked, underlined and in bold.`;
+      titles[0].textContent = `Track ${two(n)} of ${dump.name}`;
+      titles[1].textContent = common === null ? `Track ${two(n)}, blank in every dump` : `Track ${two(n)} as most dumps hold it, in ${common.name}`;
+      const marked = new Set(differences(left, right));
+      [left, right].forEach((bytes, side) => {
+        const otherbytes = side === 0 ? right : left;
+        const hex = (offsets) => offsets.map((at) => otherbytes[at].toString(16).padStart(2, '0')).join(' ');
+        markeddump(panes[side], bytes, otherbytes, marked, width(), (offsets) => `differs: ${side === 0 ? 'the most common version' : dump.name} holds ${hex(offsets)}`);
+      });
+      panes[0].querySelector('mark')?.scrollIntoView({ block: 'nearest', inline: 'nearest' });
     },
     show(n) {
       state.shown = n;
@@ -293,10 +375,17 @@ export function comparer({ read, verdict, patchedname, strip }) {
     dropped(n, files) {
       if (files.length !== 1) {
         clearpatchwords();
-        refuse(`Drop one track file on a track's button to replace that track; ${files.length} were dropped, and track ${two(n)} is left as it was.`);
+        refuse(`Drop one file on a track's button to replace that track; ${files.length} were dropped, and track ${two(n)} is left as it was.`);
         return;
       }
       replace(n, files[0]);
     },
+    // Files dropped on "Compare with".
+    compare(files) {
+      input.files = files;
+      choosing(files);
+    },
+    // Whether tracks are replaced and not saved since.
+    unsaved: () => state.replaced.size > 0 && !state.saved,
   };
 }

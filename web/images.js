@@ -4,7 +4,8 @@
 // plain words. Works on File and Blob alone, no DOM, so that Node runs it
 // too.
 import { entriesof, readentry } from './zipread.js';
-import { imagebytes, samebytes } from './tracks.js';
+import { partname } from './names.js';
+import { imagebytes, samebytes, tracksize } from './tracks.js';
 import { plain, zipwords } from './words.js';
 
 // The most files the page takes at once, chosen or in zips: each image
@@ -28,6 +29,8 @@ export function isextra(path) {
   const base = path.split('/').pop();
   return path.endsWith('/') || macextra.test(path) || base.startsWith('.') || extraending.test(base);
 }
+// A track file's path: not one of a zip's extras, and named as a split file.
+export const istrackpath = (path) => !isextra(path) && partname.test(path.split('/').pop());
 // The Mac's extra files as one word in a list of what was left out.
 export function extranames(paths) {
   const mac = paths.some((p) => macextra.test(p));
@@ -56,7 +59,7 @@ export async function unpack(file, wanted, limit) {
   for (const item of listed)
     if (!item.folder && wanted(item.path)) {
       const { bytes, checked } = await readentry(item, limit, checkupto);
-      entries.push({ path: item.path, size: item.size, data: bytes, checked });
+      entries.push({ path: item.path, size: item.size, data: bytes, checked, item });
     }
   return { all: listed.map((item) => item.path), entries };
 }
@@ -87,7 +90,7 @@ async function imagesoffile(chosenfile) {
   if (first !== null && !firstread && !samebytes(first, chosenfile.seen)) first = null;
   chosenfile.seen ??= first;
   if (first === null) return { images: [{ name, size, bytes: null, notafile: chosenfile.seen === null }], notes: [] };
-  if (!iszip(first)) return { images: [{ name, size, bytes: first }], notes: [] };
+  if (!iszip(first)) return { images: [{ name, size, bytes: first, whole: () => readwhole(file, size, first) }], notes: [] };
   // A zip is read a slice at a time: one of another size since it was
   // chosen can't be read as the zip it was.
   if (file.size !== size) return { images: [{ name, size, bytes: null }], notes: [] };
@@ -102,10 +105,41 @@ async function imagesoffile(chosenfile) {
   const extras = extranames(inside.all.filter(isextra));
   const notes = extras.length > 0 ? [plain.leftout(name, extras)] : [];
   const images = [];
-  for (const { path, size: length, data, checked } of inside.entries) {
+  for (const { path, size: length, data, checked, item } of inside.entries) {
     if (iszip(data)) notes.push(plain.inner(path));
-    else images.push({ name: path.split('/').pop(), size: length, bytes: data, from: name, checked });
+    else images.push({ name: path.split('/').pop(), size: length, bytes: data, from: name, checked, whole: () => readwhole(item) });
   }
   if (images.length === 0) return { images: [{ name, size, broken: plain.emptyzip(name) }], notes };
   return { images, notes };
+}
+
+// The whole of an image, to save it patched: a chosen file's every byte,
+// refused (null) unless they are the size noted and begin with the bytes
+// first read; or a zip's entry (item) read to its end, its checksum
+// checked.
+async function readwhole(file, size, first) {
+  try {
+    if (size === undefined) return (await readentry(file)).bytes;
+    const bytes = new Uint8Array(await file.arrayBuffer());
+    return bytes.length === size && samebytes(bytes.subarray(0, first.length), first) ? bytes : null;
+  } catch {
+    return null;
+  }
+}
+
+// What a file chosen for one track holds: a zip's track files (their
+// paths, sizes and first 4,096 bytes), or the file's first 143,360 bytes
+// (null where the browser can't read them); refused, in words, for a zip
+// that can't be read.
+export async function trackfile(file) {
+  const name = file.name;
+  const head = await readhead(file, file.size, imagebytes);
+  if (head === null || !iszip(head)) return { name, size: file.size, bytes: head };
+  try {
+    return { name, entries: (await unpack(file, istrackpath, tracksize)).entries };
+  } catch (error) {
+    const words = zipwords(name, error);
+    if (words === null) throw error;
+    return { name, refused: words };
+  }
 }

@@ -3,16 +3,12 @@
 // checked and joined, and the name and bytes to save, or what is wrong, in
 // plain words. Works on File and Blob alone, no DOM.
 import { zipSync } from 'fflate';
-import { isextra, iszip, extranames, readhead, unpack } from './images.js';
-import { distinct, foldername, safename } from './names.js';
+import { isextra, istrackpath, iszip, extranames, readhead, unpack } from './images.js';
+import { distinct, foldername, partname, safename } from './names.js';
 import { zipWithUnixModes } from './zips.js';
 import { imagebytes, trackcount, tracksize, two } from './tracks.js';
 import { plain, zipwords } from './words.js';
 
-// The split files' names: prefix, track number, ".p6".
-const partname = /^(.*?)(\d\d)\.p6$/i;
-// A track file's path: not one of a zip's extras, and named as a split file.
-export const istrackpath = (path) => !isextra(path) && partname.test(path.split('/').pop());
 const folderof = (path) => (path.includes('/') ? path.slice(0, path.lastIndexOf('/')) : '');
 
 // The tracks of one folder ({name, data, size} each) joined into an image:

@@ -85,5 +85,19 @@ export function distinct(list) {
   });
 }
 
-// The name a patched image is saved under, from the image's.
-export const patchedname = (name) => safename(`${stem(name)}-patched.dsk`);
+// The split files' names: prefix, track number, ".p6".
+export const partname = /^(.*?)(\d\d)\.p6$/i;
+
+// A name made from an image's for a file saved from it: the image's stem,
+// "-" and word before its last ending, which is kept as it is (some endings
+// tell a program the sectors' order); "dsk" where it has none, "image"
+// where nothing else is left; made safe to save. GAME.img gives
+// GAME-patched.img, GAME gives GAME-patched.dsk.
+const defaultending = 'dsk';
+const defaultstem = 'image';
+export function endingname(name, word) {
+  const dot = name.lastIndexOf('.');
+  const stem = dot < 0 ? name : name.slice(0, dot);
+  const ending = dot < 0 ? '' : name.slice(dot + 1);
+  return safename(`${safename(stem) === '' ? defaultstem : stem}-${word}.${safename(ending) === '' ? defaultending : ending}`);
+}

@@ -14,9 +14,10 @@
 import { comparer } from './compare.js';
 import { cutimage, prefixrefusal } from './cutter.js';
 import { offer, offered, withdraw } from './download.js';
-import { imagesof } from './images.js';
+import { imagesof, trackfile } from './images.js';
 import { joined } from './join.js';
-import { defaultprefix, patchedname, prefixof, splitname } from './names.js';
+import { defaultprefix, prefixof, splitname } from './names.js';
+import { dumpshelf } from './shelf.js';
 import { trackstrip } from './strip.js';
 import { imagebytes, isblank, trackcount } from './tracks.js';
 import { plain, verdict, warning } from './words.js';
@@ -57,15 +58,17 @@ const strip = trackstrip({
   onshow: (n) => compare.show(n),
   ondrop: (n, files) => compare.dropped(n, files),
 });
+const shelf = dumpshelf({ onshow: (n, image) => compare.showdump(n, image) });
 const compare = comparer({
   read: async (files) => {
     const read = await imagesof(files);
     if (read.refused !== undefined) return [{ name: files[0]?.file.name ?? 'The files', size: 0, broken: read.refused }];
     return read.images;
   },
+  readtracks: trackfile,
   verdict,
-  patchedname,
   strip,
+  shelf,
 });
 
 // A refusal: the plain sentence, and beneath it, folded away, the
@@ -225,8 +228,9 @@ async function cut(prefix) {
 }
 
 imageinput.addEventListener('change', () => {
-  // A choice of nothing is a chooser given up: the box keeps what it had.
-  if (imageinput.files.length === 0 && chosen.list !== null) {
+  // A choice of nothing is a chooser given up: the box keeps what it had;
+  // so does a choice the person takes back, to keep replaced tracks.
+  if ((imageinput.files.length === 0 || !keepreplaced()) && chosen.list !== null) {
     imageinput.files = chosen.list;
     return;
   }
@@ -324,9 +328,15 @@ async function dropped(data) {
   return list.files;
 }
 
-// Files dropped anywhere on the page are the images. Only a drag of files
-// lights the outline, and it goes out soon after the drag stops passing
-// over the page, however the drag ends.
+// Files dropped on the page are the images, wherever they fall, until
+// tracks are replaced: then only on a control that says what it takes
+// ("Disk image", "Compare with", a track's button, which takes its own),
+// so that a drop beside one never throws the replacements away; and
+// choosing another image while they are unsaved asks first. Only a drag of
+// files lights the outline, and it goes out soon after the drag stops
+// passing over the page, however the drag ends.
+const on = (event, id) => event.target.closest?.(`#${id}, label[for=${id}]`) != null;
+const keepreplaced = () => !compare.unsaved() || confirm('Tracks of this image are replaced and not saved. Choose another image, and lose them?');
 let dragging = 0;
 const dragoff = () => document.body.classList.remove('drop');
 document.addEventListener('dragover', (event) => {
@@ -343,10 +353,18 @@ document.addEventListener('drop', (event) => {
   if (!event.dataTransfer?.types.includes('Files')) return;
   event.preventDefault();
   dragoff();
+  const target = on(event, 'compare') ? 'compare' : on(event, 'image') || !compare.unsaved() ? 'image' : null;
+  if (target === null) {
+    alert.replaceChildren();
+    sayfailure(alert, undefined, plain.dropwhere());
+    return;
+  }
   // The entries must be asked for before the handler returns.
   dropped(event.dataTransfer)
     .then((files) => {
       if (files.length === 0) return;
+      if (target === 'compare') return compare.compare(files);
+      if (!keepreplaced()) return;
       imageinput.files = files;
       return choose(files);
     })

@@ -75,15 +75,17 @@ export function trackstrip({ onshow, ondrop }) {
         state.cells.push(cell);
       }
       strip.replaceChildren(...state.cells);
-      this.marks(() => []);
+      this.marks(bytes, () => []);
     },
-    // Each track's marks, as marksof(n, blank) gives them: the words its
-    // name adds, each also a class of its button ("differs", "same",
-    // "replaced"; "blank" for a blank track).
-    marks(marksof) {
+    // Each track's marks, as marksof(n) gives them: the words its name
+    // adds, each also a class of its button ("differs", "same",
+    // "replaced"); "blank" first for a track of bytes (the image as it
+    // would be saved) that is blank.
+    marks(bytes, marksof) {
+      if (bytes === null) return;
       state.cells.forEach((cell, n) => {
-        const blank = isblank(trackbytes(state.bytes, n));
-        const marks = marksof(n, blank);
+        const blank = isblank(trackbytes(bytes, n));
+        const marks = marksof(n);
         cell.setAttribute('aria-label', [`Track ${two(n)}`, ...(blank ? ['blank'] : []), ...marks].join(', '));
         cell.className = [...(blank ? ['blank'] : []), ...marks].join(' ');
       });

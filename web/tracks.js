@@ -8,24 +8,28 @@ export const tracksize = 4096;
 export const trackcount = 35;
 export const imagebytes = tracksize * trackcount;
 export const blankbyte = 0xff;
-// A dump's line holds this many bytes.
+// A dump's line holds this many bytes, as hexdump -C has it; a narrow
+// screen's, half as many.
 export const dumpwidth = 16;
-// The hex column is this wide, however many bytes its line holds.
-const hexwidth = 48;
+export const narrowwidth = 8;
+// The hex column of a line of width bytes is this wide, however many bytes
+// the line holds: two digits a byte, a space between, and one more between
+// the halves of a long line.
+const hexwidth = (width) => 3 * width - 1 + (width > 8 ? 1 : 0);
 
 export const two = (n) => String(n).padStart(2, '0');
 export const count = new Intl.NumberFormat('en');
 // A number with its noun, one or many: "1 byte", "5,000 bytes".
 export const counted = (n, one, many = `${one}s`) => `${count.format(n)} ${n === 1 ? one : many}`;
 export const listed = (items) => items.join(', ');
+// Items in a sentence: "6", "6 and 7", "0, 3 and 15".
+export const inwords = (items) => (items.length < 2 ? items.join('') : `${items.slice(0, -1).join(', ')} and ${items.at(-1)}`);
+export const capital = (text) => text.charAt(0).toUpperCase() + text.slice(1);
 const offset = (at) => at.toString(16).padStart(8, '0');
 const dumpchar = (b) => (b >= 0x20 && b < 0x7f ? String.fromCharCode(b) : '.');
 
 // Track numbers in a sentence: "03", "03 and 17", "03, 05 and 17".
-export function tracklist(numbers) {
-  const named = numbers.map(two);
-  return named.length < 2 ? named.join('') : `${named.slice(0, -1).join(', ')} and ${named.at(-1)}`;
-}
+export const tracklist = (numbers) => inwords(numbers.map(two));
 // The same with their noun: "track 03", "tracks 03 and 05".
 export const tracknames = (numbers) => `${numbers.length === 1 ? 'track' : 'tracks'} ${tracklist(numbers)}`;
 
@@ -53,37 +57,38 @@ export function differences(a, b) {
 }
 
 // Whether the line of a dump at offset at holds what the line before does.
-export function repeats(bytes, at) {
-  if (at === 0 || bytes.length - at < dumpwidth) return false;
-  for (let i = at; i < at + dumpwidth; ++i) if (bytes[i] !== bytes[i - dumpwidth]) return false;
+export function repeats(bytes, at, width = dumpwidth) {
+  if (at === 0 || bytes.length - at < width) return false;
+  for (let i = at; i < at + width; ++i) if (bytes[i] !== bytes[i - width]) return false;
   return true;
 }
 
-// Writes the dump of bytes as hexdump -C does, through put(text, marked):
-// offset, 16 bytes in hex in two groups of eight, the text; a run of lines
-// that foldable(at) lets go as one "*". A byte that marked(at) names is
-// marked in the hex and in the text, and so is the gap between two, so
-// that a run of marked bytes is one mark.
-export function writedump(bytes, put, foldable = (at) => repeats(bytes, at), marked = () => false) {
+// Writes the dump of bytes as hexdump -C does, through put(text, marked,
+// at): offset, width bytes in hex (16 in two groups of eight), the text; a
+// run of lines that foldable(at) lets go as one "*". A byte that
+// marked(at) names is marked in the hex and in the text (at its offset),
+// and so is the gap between two, so that a run of marked bytes is one
+// mark.
+export function writedump(bytes, put, { width = dumpwidth, foldable = (at) => repeats(bytes, at, width), marked = () => false } = {}) {
   let folded = false;
-  for (let at = 0; at < bytes.length; at += dumpwidth) {
+  for (let at = 0; at < bytes.length; at += width) {
     if (foldable(at)) {
       if (!folded) put('*\n', false);
       folded = true;
       continue;
     }
     folded = false;
-    const row = bytes.subarray(at, at + dumpwidth);
+    const row = bytes.subarray(at, at + width);
     put(`${offset(at)}  `, false);
-    let width = 0;
+    let wide = 0;
     row.forEach((b, i) => {
       const gap = i === 0 ? '' : i === 8 ? '  ' : ' ';
-      put(gap, i > 0 && marked(at + i - 1) && marked(at + i));
-      put(b.toString(16).padStart(2, '0'), marked(at + i));
-      width += gap.length + 2;
+      put(gap, i > 0 && marked(at + i - 1) && marked(at + i), at + i);
+      put(b.toString(16).padStart(2, '0'), marked(at + i), at + i);
+      wide += gap.length + 2;
     });
-    put(`${' '.repeat(hexwidth - width)}  |`, false);
-    row.forEach((b, i) => put(dumpchar(b), marked(at + i)));
+    put(`${' '.repeat(hexwidth(width) - wide)}  |`, false);
+    row.forEach((b, i) => put(dumpchar(b), marked(at + i), at + i));
     put('|\n', false);
   }
   put(offset(bytes.length), false);
@@ -98,29 +103,27 @@ export function hexdump(bytes) {
   return text;
 }
 
-// The runs of a dump of bytes beside other, the offsets in marked (a Set)
-// marked: [text, marked] pairs, each run of marked bytes one pair. A line
-// holding a marked byte is never folded, nor one the other side shows, so
-// that both dumps keep their lines together.
-export function markedruns(bytes, other, marked) {
+// The runs of a dump of bytes beside other, width bytes a line, the
+// offsets in marked (a Set) marked: [text, marked, offsets] each, a run of
+// marked bytes one, with the offsets of the bytes it shows. A line holding
+// a marked byte is never folded, nor one the other side shows, so that
+// both dumps keep their lines together.
+export function markedruns(bytes, other, marked, width = dumpwidth) {
   const runs = [];
-  let text = '';
-  let inmark = false;
-  const put = (part, mark) => {
+  let run = null;
+  const put = (part, mark, at) => {
     if (part === '') return;
-    if (mark !== inmark && text !== '') {
-      runs.push([text, inmark]);
-      text = '';
-    }
-    inmark = mark;
-    text += part;
+    if (run === null || run[1] !== mark) {
+      run = [part, mark, []];
+      runs.push(run);
+    } else run[0] += part;
+    if (mark && at !== undefined && run[2].at(-1) !== at) run[2].push(at);
   };
   const foldable = (at) => {
-    if (!repeats(bytes, at) || !repeats(other, at)) return false;
-    for (let i = at; i < at + dumpwidth; ++i) if (marked.has(i)) return false;
+    if (!repeats(bytes, at, width) || !repeats(other, at, width)) return false;
+    for (let i = at; i < at + width; ++i) if (marked.has(i)) return false;
     return true;
   };
-  writedump(bytes, put, foldable, (at) => marked.has(at));
-  if (text !== '') runs.push([text, inmark]);
+  writedump(bytes, put, { width, foldable, marked: (at) => marked.has(at) });
   return runs;
 }

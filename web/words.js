@@ -48,6 +48,7 @@ export const plain = {
   leftout: (zip, list) => `Left out of ${zip}, as not disk images: ${listed(list)}.`,
   namescut: (list) => `Names cut short, to fit every computer: ${listed(list)}.`,
   unchecked: () => "Only the image's first 143,360 bytes were read: its size is the zip's word, and the rest is not checked.",
+  dropwhere: () => 'Drop the file on Disk image, Compare with or a track.',
   wentwrong: (name) => `Something went wrong inside the page with ${name}, and nothing was saved: reload the page and try again.`,
   nottrack: (list) => `Left out, as not track files: ${listed(list)}.`,
   notracks: () => 'Choose the 35 track files, or the zip this page made.',

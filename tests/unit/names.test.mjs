@@ -3,7 +3,7 @@
 // how a name reads.
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
-import { distinct, foldername, maxfolder, patchedname, prefixfault, prefixof, safename } from '../../web/names.js';
+import { distinct, foldername, maxfolder, prefixfault, prefixof, safename } from '../../web/names.js';
 
 test('safename: what every common file system takes as it is', () => {
   const cases = [
@@ -25,13 +25,6 @@ test('safename: what every common file system takes as it is', () => {
     ['a\u200eb\u2066c\u2069d\u200be\ufeff', 'abcde'],
   ];
   for (const [name, safe] of cases) assert.equal(safename(name), safe, name);
-});
-
-test('patchedname: the image name made safe', () => {
-  assert.equal(patchedname('GAME.DSK'), 'GAME-patched.dsk');
-  assert.equal(patchedname('..GAME.dsk'), 'GAME-patched.dsk');
-  assert.equal(patchedname('a:b.dsk'), 'a_b-patched.dsk');
-  assert.equal(patchedname('\u202egame.dsk'), 'game-patched.dsk');
 });
 
 test('the prefix: four bytes, between whole characters; refused for what a name cannot hold', () => {
