@@ -141,22 +141,34 @@ std::vector<Case> twincases() {
                       {"GAME.DSK", "GAME"}, cantopensplit("GAME09.p6"))
                       .notondos(dos_nolinks));
   // A link to a split name that is not there yet reaches no file before the
-  // run: the file it reaches is found out as it is opened, once track 0 has
-  // been written through one of the two names into file.
+  // run: the file it reaches is found out as it is opened, once the earlier
+  // track has been written through one of the two names into file. The
+  // tracks between are new files.
   struct Dangling {
-    std::string name, file, link; // link is made to file
+    std::string name;
+    int file, link; // link is made to file
   };
-  for (const Dangling &d : std::vector<Dangling>{
-           {"split_dangling_link_to_earlier_split", "GAME00.p6", "GAME01.p6"},
-           {"split_dangling_link_to_later_split", "GAME01.p6", "GAME00.p6"}})
-    cases.push_back(fails(d.name,
-                          [d](const Folder &f) {
-                            withgame(f);
-                            f.symlink(d.file, d.link);
-                          },
-                          {"GAME.DSK", "GAME"}, cantopensplit("GAME01.p6"),
-                          {{d.file, tracks(game, "GAME", 0, 1)["GAME00.p6"]}})
+  for (const Dangling &d :
+       std::vector<Dangling>{{"split_dangling_link_to_earlier_split", 5, 9},
+                             {"split_dangling_link_to_later_split", 8, 3}}) {
+    const std::string file = splitname("GAME", d.file);
+    const std::string link = splitname("GAME", d.link);
+    const int earlier = std::min(d.file, d.link);
+    const int later = std::max(d.file, d.link);
+    Tree made = tracks(game, "GAME", 0, later);
+    const std::string track = made[splitname("GAME", earlier)];
+    made.erase(link);
+    made[file] = track;
+    cases.push_back(fails(
+                        d.name,
+                        [file, link](const Folder &f) {
+                          withgame(f);
+                          f.symlink(file, link);
+                        },
+                        {"GAME.DSK", "GAME"},
+                        cantopensplit(splitname("GAME", later)), made)
                         .notondos(dos_nolinks));
+  }
   return cases;
 }
 
