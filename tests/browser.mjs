@@ -17,8 +17,9 @@
 // Nothing is ever evaluated by the page itself: its policy forbids eval and
 // Function(), through which an older Firefox's driver runs waitForFunction,
 // so the waits poll from here (until).
+import { createHash } from 'node:crypto';
 import { spawnSync } from 'node:child_process';
-import { accessSync, constants } from 'node:fs';
+import { accessSync, constants, readFileSync } from 'node:fs';
 import * as fs from 'node:fs/promises';
 import { createServer } from 'node:http';
 import { createRequire } from 'node:module';
@@ -52,6 +53,9 @@ const groups = [
   ...shared('differential', shares.differential),
   ...shared('compare', shares.compare),
   'compare_mend',
+  'mend_dumps',
+  'mend_phone',
+  'shelf',
   'axe_screenshots',
 ];if (process.argv[2] === '--groups') {
   console.log(groups.join('\n'));
@@ -69,6 +73,9 @@ const axe = await fs.readFile(need.resolve('axe-core/axe.min.js'), 'utf8');
 // Zips made as a stream and zips bent at known offsets, shared with the
 // page's unit tests.
 const zips = await import('./unit/fixtures.mjs');
+// A small file system laid out in an image's tracks, to read a mended
+// image back through.
+const diskfs = await import('./diskfs.mjs');
 
 const tracksize = 4096;
 const trackcount = 35;
@@ -554,6 +561,12 @@ const game = image(imagebytes, 1);
 // An image that holds the signatures of a zip's records, as a disk holding
 // a zip file does.
 const signed = zips.image(imagebytes, 11, true);
+// A copy of bytes with the bytes at each offset of at changed.
+const changed = (bytes, at) => {
+  const copy = Uint8Array.from(bytes);
+  for (const i of at) copy[i] ^= 0x5a;
+  return copy;
+};
 // The table of cases, in four parts, each a group of its own from a file
 // and from a server: sizes, names, prefixes typed, refusals.
 const sizecases = [
@@ -1330,14 +1343,27 @@ await group('axe_schemes', async () => {
 // always taken.
 await group('reload', async () => {
   const what = 'reload';
-  const [path] = await images([['KEPT.DSK', game]]);
+  const [path, other] = await images([
+    ['KEPT.DSK', game],
+    ['OTHER.DSK', changed(game, [9 * 4096])],
+  ]);
   const visit = await open(fileurl);
   const { tab } = visit;
   await pick(tab, 'Disk image', [path]);
+  await (await control(tab, 'Compare with', 'button')).uploadFile(other);
+  await until(tab, 'the comparison', () => document.getElementById('comparelook').textContent !== '');
   await tab.reload();
   await pause(1000);
-  const [files, look] = await tab.evaluate(() => [document.getElementById('image').files.length, document.getElementById('look').textContent]);
+  const [files, look, compared, comparelook] = await tab.evaluate(() => [
+    document.getElementById('image').files.length,
+    document.getElementById('look').textContent,
+    document.getElementById('compare').files.length,
+    document.getElementById('comparelook').textContent,
+  ]);
   check(files === 0 ? look === '' : look === '143,360 bytes: a full image.', `${what}: a file in the box after a reload (${files}) is the one the page takes (${JSON.stringify(look)})`);
+  // Firefox puts "Compare with"'s file back too: it is compared.
+  const comparedwords = '1 of 35 tracks differs: 09.';
+  check(compared === 0 || files === 0 ? comparelook === '' : comparelook.startsWith(comparedwords), `${what}: a file put back under "Compare with" (${compared}) is compared (${JSON.stringify(comparelook)})`);
   if (files > 0) {
     await emptydownloads();
     await (await control(tab, 'Cut into tracks', 'button')).click();
@@ -1632,11 +1658,6 @@ const dumpform = (lines, path) => {
 };
 const blanks = (paths) => Promise.all(paths.map(async (p) => (await fs.readFile(p)).every((b) => b === 0xff)));
 
-const changed = (bytes, at) => {
-  const copy = Uint8Array.from(bytes);
-  for (const i of at) copy[i] ^= 0x5a;
-  return copy;
-};
 // Two images set against each other, track by track: what the page says
 // and marks against cmp -l of the native tool's tracks, one table of pairs.
 for (const [share, name] of shared('compare', shares.compare).entries())
@@ -1916,6 +1937,289 @@ await group('compare_mend', async () => {
     await tab.close();
   }
 });
+
+// Real dumps mended as their owners would: each damage (a track scrambled,
+// a track unread, a dump cut short, two tracks swapped) of an image holding
+// a small file system, mended from the good dump in two actions after
+// choosing both ("Use every differing track", "Save patched image"), then
+// read back through its catalog, every file checked, and compared with the
+// good dump byte for byte. Then the other ways in: a track from the good
+// image itself or from a zip of its tracks, "Undo all", a drop beside the
+// strip, an image longer than 35 tracks saved with its tail and ending.
+await group('mend_dumps', async () => {
+  const { image: good } = diskfs.makedisk(40);
+  check(diskfs.read(good).files?.size === 20, 'mend: the good dump reads back, all 20 files');
+  const swap = (g, a, b) => {
+    const d = g.slice();
+    d.set(g.subarray(a * tracksize, (a + 1) * tracksize), b * tracksize);
+    d.set(g.subarray(b * tracksize, (b + 1) * tracksize), a * tracksize);
+    return d;
+  };
+  const damages = [
+    ['scrambled', (() => { const d = good.slice(); d.set(image(tracksize, 77), 5 * tracksize); return d; })(), '1 of 35 tracks differs: 05.'],
+    ['unread', (() => { const d = good.slice(); d.fill(0xff, 21 * tracksize, 22 * tracksize); return d; })(), '1 of 35 tracks differs: 21.'],
+    ['cut short', good.slice(0, 100000), '11 of 35 tracks differ: 24, 25, 26, 27, 28, 29, 30, 31, 32, 33 and 34.'],
+    ['swapped', swap(good, 17, 19), '2 of 35 tracks differ: 17 and 19.Track 17 holds what track 19 holds in good.dsk, and track 19 what 17 holds.'],
+  ];
+  for (const [damage, dump, said] of damages) {
+    const what = `mend a dump ${damage}`;
+    check(diskfs.read(dump).damaged !== undefined, `${what}: the damage shows through the file system (${diskfs.read(dump).damaged})`);
+    await emptydownloads();
+    const [dumppath, goodpath] = await images([
+      ['dump.dsk', dump],
+      ['good.dsk', good],
+    ]);
+    const visit = await open(fileurl);
+    const { tab } = visit;
+    await pick(tab, 'Disk image', [dumppath]);
+    await (await control(tab, 'Compare with', 'button')).uploadFile(goodpath);
+    const line = await nonempty(tab, 'comparelook');
+    check(line.startsWith(said), `${what}: the page says ${JSON.stringify(line)}`);
+    await (await control(tab, 'Use every differing track from good.dsk', 'button')).click();
+    const mended = await until(tab, 'no track differs', () => document.getElementById('comparelook').textContent.startsWith('The two images are the same')).then(() => true, () => false);
+    const marks = await strip(tab);
+    check(mended && marks.every((m) => !m.includes('differs')), `${what}: after "Use every differing track", no track differs (${JSON.stringify(await text(tab, '#comparelook'))})`);
+    check(!(await text(tab, '#comparelook')).includes('short,'), `${what}: the image's words follow the patched bytes: ${JSON.stringify(await text(tab, '#comparelook'))}`);
+    await (await control(tab, 'Save patched image', 'button')).click();
+    const saved = await savedonly('dump-patched.dsk', what);
+    check(saved !== null && Buffer.compare(Buffer.from(saved), Buffer.from(good)) === 0, `${what}: the mended image is the good dump, byte for byte`);
+    const back = saved === null ? { damaged: ['nothing saved'] } : diskfs.read(saved);
+    check(back.files?.size === 20, `${what}: every file reads back with its checksum (${back.damaged ?? 'all 20'})`);
+    await clean(visit, what);
+    await tab.close();
+  }
+
+  // The other ways to take a track, the words for each, and the undo.
+  {
+    const what = 'mend from an image and a zip';
+    const dump = good.slice();
+    dump.fill(0, 5 * tracksize, 7 * tracksize);
+    const tracks = Object.fromEntries(Array.from({ length: trackcount }, (_, n) => [`good${two(n)}.p6`, good.slice(n * tracksize, (n + 1) * tracksize)]));
+    const [dumppath, goodpath, zippath] = await images([
+      ['dump.dsk', dump],
+      ['good.dsk', good],
+      ['good-tracks.zip', zipSync(tracks)],
+    ]);
+    await emptydownloads();
+    const visit = await open(fileurl);
+    const { tab } = visit;
+    await pick(tab, 'Disk image', [dumppath]);
+    await (await control(tab, 'Track 05', 'button')).click();
+    await (await control(tab, 'Replace track 05', 'button')).uploadFile(goodpath);
+    check((await nonempty(tab, 'patchstatus')) === 'Track 05 is now track 05 of good.dsk. Save the patched image to keep it: dump.dsk itself is not changed.', `${what}: an image's own track: ${JSON.stringify(await text(tab, '#patchstatus'))}`);
+    await (await control(tab, 'Track 06', 'button')).click();
+    await (await control(tab, 'Replace track 06', 'button')).uploadFile(zippath);
+    await until(tab, 'track 06 replaced', () => document.getElementById('patchstatus').textContent.startsWith('Track 06'));
+    check((await text(tab, '#patchstatus')) === 'Track 06 is now good06.p6 from good-tracks.zip. Save the patched image to keep it: dump.dsk itself is not changed.', `${what}: a zip's track: ${JSON.stringify(await text(tab, '#patchstatus'))}`);
+    check((await strip(tab))[5] === 'Track 05, replaced' && (await strip(tab))[6] === 'Track 06, replaced', `${what}: the strip names both replaced`);
+    // A drop beside the strip, with tracks replaced, is refused; none is lost.
+    await tab.evaluate(() => {
+      const data = new DataTransfer();
+      data.items.add(new File([new Uint8Array(10)], 'STRAY.DSK'));
+      document.querySelector('h2').dispatchEvent(new DragEvent('drop', { bubbles: true, cancelable: true, dataTransfer: data }));
+    });
+    const refusal = await nonempty(tab, 'alert');
+    check(refusal === 'Drop the file on Disk image, Compare with or a track.' && (await text(tab, '#look')).startsWith('143,360 bytes') && (await strip(tab))[5] === 'Track 05, replaced', `${what}: a drop beside the controls is refused and the tracks kept: ${JSON.stringify(refusal)}`);
+    await (await control(tab, 'Save patched image', 'button')).click();
+    const saved = await savedonly('dump-patched.dsk', what);
+    check(saved !== null && Buffer.compare(Buffer.from(saved), Buffer.from(good)) === 0 && diskfs.read(saved).files?.size === 20, `${what}: the image saved is the good one, and reads back`);
+    await (await control(tab, 'Undo all', 'button')).click();
+    check((await text(tab, '#patchstatus')) === 'Every track is back as it is in dump.dsk.' && (await strip(tab)).every((m) => !m.includes('replaced')), `${what}: "Undo all" puts every track back`);
+    await clean(visit, what);
+    await tab.close();
+  }
+
+  // An image of 40 tracks, named .img, mended: saved whole, its ending kept.
+  {
+    const what = 'mend a longer image';
+    const forty = new Uint8Array(40 * tracksize);
+    forty.set(good);
+    forty.set(image(5 * tracksize, 9), imagebytes);
+    forty.fill(0x33, 20 * tracksize, 21 * tracksize);
+    const [fortypath, goodpath] = await images([
+      ['GAME.img', forty],
+      ['good.dsk', good],
+    ]);
+    await emptydownloads();
+    const visit = await open(fileurl);
+    const { tab } = visit;
+    await pick(tab, 'Disk image', [fortypath]);
+    await (await control(tab, 'Compare with', 'button')).uploadFile(goodpath);
+    await nonempty(tab, 'comparelook');
+    await (await control(tab, 'Track 20, differs', 'button')).click();
+    await (await control(tab, 'Use track 20 from good.dsk', 'button')).click();
+    await (await control(tab, 'Save patched image', 'button')).click();
+    const saved = await savedonly('GAME-patched.img', what);
+    const want = forty.slice();
+    want.set(good.subarray(20 * tracksize, 21 * tracksize), 20 * tracksize);
+    check(saved !== null && Buffer.compare(Buffer.from(saved), Buffer.from(want)) === 0, `${what}: every byte kept, the tail too, track 20 from good.dsk (${saved?.length} bytes)`);
+    const words = await text(tab, '#patchstatus');
+    check(words === 'Saved GAME-patched.img: 163,840 bytes, GAME.img with track 20 replaced; the 20,480 bytes past its 35 tracks are kept. GAME.img itself is not changed. Save GAME-patched.img again', `${what}: ${JSON.stringify(words)}`);
+    await clean(visit, what);
+    await tab.close();
+  }
+});
+
+// At a phone's width, both dumps show whole lines, 8 bytes each; the
+// first byte that differs is on screen when a track is shown; the two
+// scroll together.
+await group('mend_phone', async () => {
+  const what = 'phone';
+  const other = changed(game, [3 * tracksize + 3000]);
+  const [path, otherpath] = await images([
+    ['GAME.DSK', game],
+    ['OTHER.DSK', other],
+  ]);
+  const visit = await open(fileurl, { width: 390, height: 844 });
+  const { tab } = visit;
+  await pick(tab, 'Disk image', [path]);
+  await (await control(tab, 'Compare with', 'button')).uploadFile(otherpath);
+  await nonempty(tab, 'comparelook');
+  await (await control(tab, 'Track 03, differs', 'button')).click();
+  await nonempty(tab, 'sidesline');
+  const seen = await tab.evaluate(() => {
+    const pane = document.getElementById('left');
+    const mark = pane.querySelector('mark').getBoundingClientRect();
+    const box = pane.getBoundingClientRect();
+    const inside = (r, b) => r.left >= b.left && r.right <= b.right && r.top >= b.top && r.bottom <= b.bottom;
+    const viewport = { left: 0, top: 0, right: innerWidth, bottom: innerHeight };
+    return {
+      inpane: inside(mark, box),
+      inview: inside(mark, viewport),
+      wide: [...document.querySelectorAll('#left, #right')].every((p) => p.scrollWidth <= p.clientWidth),
+      first: pane.textContent.split('\n')[0],
+      widths: [...document.querySelectorAll('#left, #right')].map((p) => [p.scrollWidth, p.clientWidth]),
+    };
+  });
+  await tab.screenshot({ path: join(shots, `${which}-mend-390.png`) });
+  check(seen.inpane && seen.inview, `${what}: the first differing byte is on screen, inside its dump (${JSON.stringify(seen)})`);
+  check(seen.wide && /^00000000 {2}(?:[0-9a-f]{2} ){7}[0-9a-f]{2} {2}\|.{8}\|$/.test(seen.first), `${what}: whole lines of 8 bytes, no sideways scrolling (${JSON.stringify(seen.first)})`);
+  const follows = await tab.evaluate(async () => {
+    const [left, right] = [document.getElementById('left'), document.getElementById('right')];
+    left.scrollTop = 0;
+    await new Promise((done) => setTimeout(done, 100));
+    right.scrollTop = 200;
+    await new Promise((done) => setTimeout(done, 200));
+    return [left.scrollTop, right.scrollTop];
+  });
+  check(follows[0] === follows[1] && follows[0] > 0, `${what}: scrolling one dump scrolls the other (${follows})`);
+  await clean(visit, what);
+  await tab.close();
+});
+
+// A shelf of dumps of one disk, made from a seed with a damage plan: the
+// table's letters, counts and groups against md5 of the native tool's
+// tracks of every dump, worked out here; the merged image against the
+// undamaged one, or the refusal naming exactly the tracks without a
+// majority; the grid by keyboard.
+await group('shelf', async () => {
+  const blank = new Uint8Array(tracksize).fill(0xff);
+  const md5 = (bytes) => createHash('md5').update(bytes).digest('hex');
+  const blankmd5 = md5(blank);
+  for (const [seed, count] of [
+    [1, 5],
+    [2, 8],
+    [3, 4],
+  ]) {
+    const what = `shelf of ${count} dumps, seed ${seed}`;
+    const { image: base } = diskfs.makedisk(100 + seed);
+    let state = seed;
+    const next = (n) => {
+      state = (Math.imul(state, 1103515245) + 12345) >>> 0;
+      return (state >>> 16) % n;
+    };
+    // Each dump: damaged in one track, or not at all, or a copy of the one
+    // before; the plan's kinds in turn.
+    const dumps = [];
+    for (let i = 0; i < count; ++i) {
+      const d = base.slice();
+      const n = 1 + next(trackcount - 1);
+      const kind = (i + seed) % 5;
+      if (kind === 1) d.set(image(tracksize, seed * 10 + i), n * tracksize);
+      if (kind === 2) d.fill(0xff, n * tracksize, (n + 1) * tracksize);
+      if (kind === 3) dumps.push(d.slice(0, n * tracksize + 100));
+      else if (kind === 4 && i > 0) dumps.push(dumps[i - 1].slice());
+      else dumps.push(d);
+    }
+    const names = dumps.map((_, i) => `d${two(i)}.dsk`);
+    const paths = await images(dumps.map((d, i) => [names[i], d]));
+    // The native tool's tracks of each dump, as md5 gives them.
+    const sums = [];
+    for (const [i, d] of dumps.entries()) sums.push((await cuttracks(names[i], d)).map((t) => md5(readFileSync(t))));
+    const want = [];
+    const tied = [];
+    for (let n = 0; n < trackcount; ++n) {
+      const counts = new Map();
+      for (const row of sums) if (row[n] !== blankmd5) counts.set(row[n], (counts.get(row[n]) ?? 0) + 1);
+      const ranked = [...counts].sort((a, b) => b[1] - a[1]);
+      if (ranked.length > 1 && ranked[0][1] === ranked[1][1]) tied.push(n);
+      const letter = new Map(ranked.map(([sum], i) => [sum, String.fromCharCode(65 + i)]));
+      const blanks = sums.filter((row) => row[n] === blankmd5).length;
+      want.push(sums.map((row, r) => (row[n] === blankmd5 ? `${names[r]}, track ${two(n)}: blank, ${blanks} of ${count} dumps` : `${names[r]}, track ${two(n)}: version ${letter.get(row[n])}, ${counts.get(row[n])} of ${count} dumps`)));
+    }
+    await emptydownloads();
+    const visit = await open(fileurl);
+    const { tab } = visit;
+    await pick(tab, 'Disk image', [paths[0]]);
+    await (await control(tab, 'Compare with', 'button')).uploadFile(...paths.slice(1));
+    await until(tab, 'the table', () => document.querySelector('#shelf [role=grid]') !== null);
+    const got = await tab.$$eval('#shelf tr', (rows) => rows.slice(1).map((tr) => [...tr.querySelectorAll('td')].map((td) => td.getAttribute('aria-label'))));
+    const cells = want[0].map((_, r) => want.map((track) => track[r]));
+    const wrong = cells.flat().filter((c, i) => got.flat()[i] !== c);
+    check(wrong.length === 0 && got.flat().length === count * trackcount, `${what}: every cell named as md5 of the native tool's tracks says (${wrong.length} wrong${wrong.length ? `, first ${JSON.stringify(wrong[0])}` : ''})`);
+    // Dumps the same in every track, named together.
+    const alike = new Map();
+    sums.forEach((row, r) => alike.set(row.join(), [...(alike.get(row.join()) ?? []), names[r]]));
+    const groups = [...alike.values()].filter((g) => g.length > 1).map((g) => `${g.length === 2 ? g.join(' and ') : `${g.slice(0, -1).join(', ')} and ${g.at(-1)}`} are the same.`);
+    const lines = await tab.$$eval('#shelf > p:not([role])', (ps) => ps.map((p) => p.textContent));
+    check(JSON.stringify(lines) === JSON.stringify(groups), `${what}: the dumps alike are named: ${JSON.stringify(lines)}`);
+    await (await control(tab, 'Merge into one image', 'button')).click();
+    if (tied.length === 0) {
+      const merged = await savedonly('d00-merged.dsk', what);
+      check(merged !== null && Buffer.compare(Buffer.from(merged), Buffer.from(base)) === 0 && diskfs.read(merged).files?.size === 20, `${what}: the merged image is the undamaged one, and reads back`);
+    } else {
+      await until(tab, 'the refusal', () => document.querySelector('#shelf [role=status]').textContent !== '');
+      const said = await text(tab, '#shelf [role=status]');
+      const named = tied.length === 1 ? `Track ${two(tied[0])} has no majority` : `Tracks ${tied.slice(0, -1).map(two).join(', ')} and ${two(tied.at(-1))} have no majority`;
+      check(said.startsWith(named), `${what}: the merge names the tracks without a majority: ${JSON.stringify(said)}`);
+    }
+    // One Tab stop; the arrows move by cell; a cell chosen shows its track.
+    await tab.$eval('#shelf [role=grid] td', (td) => td.focus());
+    await tab.keyboard.press('ArrowRight');
+    await tab.keyboard.press('ArrowDown');
+    const at = await focusname(tab);
+    await tab.keyboard.press('Enter');
+    const line = await nonempty(tab, 'sidesline');
+    check(at === want[1][1] && line !== '', `${what}: the arrows move by cell (${JSON.stringify(at)}), Enter shows the track (${JSON.stringify(line)})`);
+    const stops = await tab.$$eval('#shelf [tabindex="0"]', (all) => all.length);
+    check(stops === 1, `${what}: the table is one Tab stop (${stops})`);
+    await clean(visit, what);
+    await tab.close();
+  }
+  // Two dumps that differ everywhere: all 35 named.
+  {
+    const what = 'shelf of three dumps, none alike';
+    const paths = await images([
+      ['A.dsk', image(imagebytes, 1)],
+      ['B.dsk', image(imagebytes, 2)],
+      ['C.dsk', image(imagebytes, 3)],
+    ]);
+    const { tab } = await open(fileurl);
+    await pick(tab, 'Disk image', [paths[0]]);
+    await (await control(tab, 'Compare with', 'button')).uploadFile(...paths.slice(1));
+    await until(tab, 'the table', () => document.querySelector('#shelf [role=grid]') !== null);
+    await (await control(tab, 'Merge into one image', 'button')).click();
+    await until(tab, 'the refusal', () => document.querySelector('#shelf [role=status]').textContent !== '');
+    const said = await text(tab, '#shelf [role=status]');
+    check(said === 'None of the 35 tracks has a majority: choose a version for each in the table.', `${what}: ${JSON.stringify(said)}`);
+    // Several images under "Disk image": no table.
+    await pick(tab, 'Disk image', paths.slice(0, 2));
+    const words = await text(tab, '#comparelook');
+    check(words === 'Choose one image under Disk image and the others under Compare with.' && (await tab.$$('#shelf [role=grid]')).length === 0, `${what}: a batch under "Disk image" is not compared: ${JSON.stringify(words)}`);
+    await tab.close();
+  }
+});
+
 
 // No accessibility violations, and screenshots at two widths, one with a
 // track on show and one of a batch.

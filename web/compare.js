@@ -191,7 +191,7 @@ export function comparer({ read, readtracks, verdict, strip, shelf }) {
       markeddump(panes[side], bytes, otherbytes, marked, width(), (offsets) => `differs: ${side === 0 ? othername[0] : state.image.name} holds ${hex(offsets)}`);
     });
     // The first byte that differs, on screen.
-    panes[0].querySelector('mark')?.scrollIntoView({ block: 'nearest', inline: 'nearest' });
+    panes[0].querySelector('mark')?.scrollIntoView({ block: 'center', inline: 'nearest' });
   }
 
   function refresh() {
@@ -364,7 +364,7 @@ export function comparer({ read, readtracks, verdict, strip, shelf }) {
         const hex = (offsets) => offsets.map((at) => otherbytes[at].toString(16).padStart(2, '0')).join(' ');
         markeddump(panes[side], bytes, otherbytes, marked, width(), (offsets) => `differs: ${side === 0 ? 'the most common version' : dump.name} holds ${hex(offsets)}`);
       });
-      panes[0].querySelector('mark')?.scrollIntoView({ block: 'nearest', inline: 'nearest' });
+      panes[0].querySelector('mark')?.scrollIntoView({ block: 'center', inline: 'nearest' });
     },
     show(n) {
       state.shown = n;

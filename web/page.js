@@ -58,7 +58,7 @@ const strip = trackstrip({
   onshow: (n) => compare.show(n),
   ondrop: (n, files) => compare.dropped(n, files),
 });
-const shelf = dumpshelf({ onshow: (n, image) => compare.showdump(n, image) });
+const shelf = dumpshelf({ onshow: (n, dump, common) => compare.showdump(n, dump, common) });
 const compare = comparer({
   read: async (files) => {
     const read = await imagesof(files);
