@@ -1,60 +1,102 @@
-// The page's figures for bench/run: the median time, over ROUNDS cuts in
-// headless Chromium, from the click on "Cut into tracks" to the zip being
-// ready, for a 143,360-byte image; or, given BATCH, for that many copies of
-// it chosen at once and cut into one zip; or, given "1gib", from the choice
-// of a zip of about 1 MiB holding one entry of 1 GiB to the page's verdict
-// on it, which only the entry's first 143,360 bytes are inflated for. Given
-// "compare", the time from choosing an image under "Compare with" (a copy
-// of IMAGE with one byte changed in each track) to the strip and the line
-// saying how many tracks differ; given "save", from the click on "Save
-// patched image", with track 00 replaced, to the patched image offered.
+// The page's figures for bench/run: its timed jobs in one headless browser
+// (Chromium or Firefox), each set against its floor (bench/floor.js, the
+// least work for the same output), the two timed in turn, round by round, in
+// two tabs of the one browser, which of them goes first drawn afresh each
+// round, so that a spell of load falls on both alike. Each time is taken in
+// the tab, from the event that starts the job to what ends it:
 //
-//   node page.mjs PAGE.html WEBDIR IMAGE ROUNDS [BATCH|1gib|compare|save]
-import { accessSync, constants } from 'node:fs';
-import { copyFile, mkdtemp, open, readFile, rm, writeFile } from 'node:fs/promises';
+// - cut: from the click on "Cut into tracks" (a 143,360-byte image chosen)
+//   to the zip of its tracks offered;
+// - compare: from the change of "Compare with" (a copy of IMAGE with one byte
+//   changed in every other track) to the strip marked and the lines saying
+//   which tracks differ;
+// - save: from the click on "Save patched image", track 00 replaced, to the
+//   patched image offered;
+// - 1gib: from the choice of a zip of about 1 MiB holding one entry of 1 GiB
+//   to the line saying what it holds, and the strip; both tabs loaded
+//   afresh between rounds;
+// - batch: the page alone, 100 copies of IMAGE chosen at once and cut into
+//   one zip, from the click to the zip offered.
+//
+// Before its rounds, each job runs once in both tabs and what they made is
+// set side by side: the file saved (its name and bytes, a zip's but for the
+// times in its headers), the strip's labels and the job's facts in the
+// words must be the same, or this exits 1 naming the job and what differs:
+// a floor that skips work is not a floor.
+//
+// Writes OUT/BROWSER-JOB.times, a line a round: the page's nanoseconds, then
+// the floor's (for batch, the page's alone), as bench/interleave.c does.
+// OUT keeps the zip of 1 GiB, made once, for the next browser.
+//
+//   node page.mjs chromium|firefox PAGE.html WEBDIR IMAGE ROUNDS OUT [FLOOR.js]
+import { accessSync, constants, existsSync, rmSync } from 'node:fs';
+import { mkdir, mkdtemp, open, readFile, readdir, rename, rm, writeFile } from 'node:fs/promises';
 import { createRequire } from 'node:module';
 import { tmpdir } from 'node:os';
-import { delimiter, join, resolve } from 'node:path';
-import { pathToFileURL } from 'node:url';
+import { delimiter, dirname, join, resolve } from 'node:path';
+import { fileURLToPath, pathToFileURL } from 'node:url';
 
-const [page, webdir, image, rounds, mode] = process.argv.slice(2);
+const here = dirname(fileURLToPath(import.meta.url));
+const [which, page, webdir, image, rounds, out, floorscript = join(here, 'floor.js')] = process.argv.slice(2);
+// The page's own bundling, from web/ (where its esbuild is).
+const { bundle, inline } = await import(pathToFileURL(resolve(webdir, 'bundle.mjs')));
+if (!['chromium', 'firefox'].includes(which) || out === undefined) {
+  console.error('usage: node page.mjs chromium|firefox PAGE.html WEBDIR IMAGE ROUNDS OUT [FLOOR.js]');
+  process.exit(2);
+}
 const need = createRequire(resolve(webdir, 'package.json'));
 const puppeteer = (await import(pathToFileURL(need.resolve('puppeteer-core')))).default;
 const { Zip, ZipDeflate } = await import(pathToFileURL(need.resolve('fflate')));
-// The zip of 1 GiB, or a batch of that many copies, or one image.
-let huge = false;
-let batch;
-if (mode === '1gib') huge = true;
-else if (/^\d+$/.test(mode ?? '')) batch = Number(mode);
-const entrybytes = 2 ** 30;
 
-const chromium = (process.env.PATH ?? '')
-  .split(delimiter)
-  .flatMap((dir) => ['chromium', 'chromium-browser'].map((name) => join(dir, name)))
-  .find((path) => {
-    try {
-      accessSync(path, constants.X_OK);
-      return true;
-    } catch {
-      return false;
-    }
-  });
-const browser = await puppeteer.launch({
-  browser: 'chrome',
-  executablePath: chromium,
-  headless: true,
-  userDataDir: await mkdtemp(join(tmpdir(), 'trakcut-bench-')),
-  args: ['--disable-gpu', '--no-first-run', '--disable-background-networking', '--disable-component-update', '--disable-sync', ...(process.getuid?.() === 0 ? ['--no-sandbox'] : [])],
-  downloadBehavior: { policy: 'deny' },
-});
-const tab = await browser.newPage();
-await tab.goto(pathToFileURL(page).href);
-const copies = await mkdtemp(join(tmpdir(), 'trakcut-batch-'));
-const images = [];
-// The zip of one entry of zeros, written as fflate deflates it, a MiB of
-// the entry at a time.
-async function writehuge(path) {
-  const file = await open(path, 'w');
+const entrybytes = 2 ** 30;
+const batchimages = 100;
+const batchrounds = 7;
+// Rounds of the 1 GiB zip, which loads both tabs again each time and takes
+// the page a few hundred milliseconds.
+const hugerounds = Math.max(5, Math.ceil(Number(rounds) / 4));
+// The first rounds of each job compile and warm up; the first of them is
+// the one whose outputs are set side by side.
+const warmups = 3;
+const progress = (line) => console.error(`bench/page.mjs: ${which}: ${line}`);
+// BENCH_DEBUG=1 shows what the tabs say on their consoles.
+const debug = process.env.BENCH_DEBUG === '1';
+
+class Differ extends Error {}
+
+function onpath(names) {
+  const found = (process.env.PATH ?? '')
+    .split(delimiter)
+    .flatMap((dir) => names.map((name) => join(dir, name)))
+    .find((path) => {
+      try {
+        accessSync(path, constants.X_OK);
+        return true;
+      } catch {
+        return false;
+      }
+    });
+  if (found === undefined) throw new Error(`none of ${names.join(', ')} is on PATH`);
+  return found;
+}
+
+// The floor page: floor.html with its script bundled in, as the page's is.
+const floorbundle = await bundle(floorscript, { nodePaths: [join(webdir, 'node_modules')] });
+const work = await mkdtemp(join(tmpdir(), 'trakcut-bench-'));
+// Gone however this ends, but for a signal.
+process.on('exit', () => rmSync(work, { recursive: true, force: true }));
+const downloads = join(work, 'downloads');
+await mkdir(downloads);
+await mkdir(out, { recursive: true });
+
+const floorpage = join(work, 'floor.html');
+const floortemplate = await readFile(join(here, 'floor.html'), 'utf8');
+await writeFile(floorpage, floortemplate.replace('@SCRIPT@', () => inline(floorbundle.outputFiles[0].text)));
+
+// The zip of one entry of 1 GiB, written as fflate deflates it, a MiB of
+// the entry at a time: first an image whose every third track is blank
+// (which the strip shows, so a floor that inflates nothing is found out),
+// then zeros.
+async function writehuge(path, head) {
   const parts = [];
   const zip = new Zip((error, data) => {
     if (error) throw error;
@@ -62,97 +104,303 @@ async function writehuge(path) {
   });
   const entry = new ZipDeflate('HUGE.DSK', { level: 6 });
   zip.add(entry);
+  entry.push(head);
   const mib = new Uint8Array(2 ** 20);
-  for (let at = 0; at < entrybytes; at += mib.length) entry.push(mib, at + mib.length >= entrybytes);
+  for (let at = head.length; at < entrybytes; at += mib.length) entry.push(mib.subarray(0, Math.min(mib.length, entrybytes - at)), at + mib.length >= entrybytes);
   zip.end();
+  const file = await open(`${path}.part`, 'w');
   for (const part of parts) await file.write(part);
   await file.close();
+  await rename(`${path}.part`, path);
 }
-if (huge) {
-  images.push(join(copies, 'HUGE.zip'));
-  await writehuge(images[0]);
-} else
-  for (let n = 0; n < (batch ?? 1); ++n) {
-    images.push(batch === undefined ? image : join(copies, `IMAGE${n}.DSK`));
-    if (batch !== undefined) await copyFile(image, images.at(-1));
-  }
-// The zip is chosen afresh in each round; an image once, here.
-if (!huge) {
-  await (await tab.$('#image')).uploadFile(...images);
-  await tab.waitForFunction(() => document.getElementById('look').textContent !== '');
+const imagebytes = await readFile(image);
+const huge = join(out, 'HUGE.zip');
+if (!existsSync(huge)) {
+  progress('making a zip of one entry of 1 GiB');
+  const head = Uint8Array.from(imagebytes);
+  for (let t = 0; t < 35; t += 3) head.fill(0xff, t * 4096, (t + 1) * 4096);
+  await writehuge(huge, head);
+}
+// Two others for "Compare with", chosen in turn so that each choice is a
+// change, each with a byte changed in every other track (the even tracks
+// in one, the odd in the other), so that some tracks are the same and are
+// read to their end; a track for "Replace track 00"; the batch's copies.
+const others = [];
+for (const n of [1, 2]) {
+  const other = Uint8Array.from(imagebytes);
+  for (let t = n % 2; t < 35; t += 2) other[t * 4096 + n] ^= 0xff;
+  others.push(join(work, `OTHER${n}.DSK`));
+  await writeFile(others.at(-1), other);
+}
+const newtrack = join(work, 'NEW00.p6');
+await writeFile(newtrack, new Uint8Array(4096));
+const copies = [];
+for (let n = 0; n < batchimages; ++n) {
+  copies.push(join(work, 'batch', `IMAGE${n}.DSK`));
+  await mkdir(dirname(copies.at(-1)), { recursive: true });
+  await writeFile(copies.at(-1), imagebytes);
 }
 
-// Times, in the page, from a click on the element start (or, with start
-// empty, from the next change event: a file chosen) until the element of
-// that id holds text with done in it: milliseconds.
-const timed = (id, done, start) =>
-  tab.evaluate(
-    (id, done, start) =>
-      new Promise((finish) => {
-        const box = document.getElementById(id);
-        box.textContent = '';
+const root = process.getuid?.() === 0;
+const options =
+  which === 'chromium'
+    ? {
+        browser: 'chrome',
+        executablePath: onpath(['chromium', 'chromium-browser']),
+        args: ['--disable-gpu', '--no-first-run', '--disable-background-networking', '--disable-component-update', '--disable-sync', ...(root ? ['--no-sandbox'] : [])],
+      }
+    : {
+        browser: 'firefox',
+        executablePath: onpath(['firefox-esr', 'firefox']),
+        extraPrefsFirefox: {
+          'browser.download.folderList': 2,
+          'browser.download.dir': downloads,
+          'browser.download.useDownloadDir': true,
+          'browser.download.always_ask_before_handling_new_types': false,
+          // performance.now() to the microsecond, not rounded to the
+          // millisecond: the floors take a few.
+          'privacy.reduceTimerPrecision': false,
+        },
+      };
+const browser = await puppeteer.launch({
+  ...options,
+  headless: true,
+  protocolTimeout: 60000,
+  userDataDir: join(work, 'profile'),
+  downloadBehavior: { policy: 'allow', downloadPath: downloads },
+});
+
+// Polls fn in the tab (through the driver, never by eval in the page,
+// whose policy forbids it) until it is true.
+async function until(tab, what, fn, ...args) {
+  const start = Date.now();
+  while (!(await tab.evaluate(fn, ...args))) {
+    if (Date.now() - start > 20000) throw new Error(`no ${what} within 20 s`);
+    await new Promise((wake) => setTimeout(wake, 10));
+  }
+}
+
+// Arms a clock in the tab: from the next change event, or, given a
+// selector, from the click on it (made here, the clock started by the
+// click's own event), until the element id holds a link to save what was
+// made (with link) or any text. Returns a function that waits for it:
+// milliseconds.
+async function clock(tab, id, link, start) {
+  await tab.evaluate(
+    (id, link, event) => {
+      const box = document.getElementById(id);
+      box.textContent = '';
+      window.benchclock = new Promise((finish, fail) => {
         let began = performance.now();
-        if (start === '')
-          document.addEventListener(
-            'change',
-            () => {
-              began = performance.now();
-            },
-            { capture: true, once: true },
-          );
+        setTimeout(() => fail(new Error(`nothing in #${id} within 20 s`)), 20000);
+        document.addEventListener(
+          event,
+          () => {
+            began = performance.now();
+          },
+          { capture: true, once: true },
+        );
         new MutationObserver((_, observer) => {
-          if (box.textContent.includes(done)) {
+          if (link ? box.querySelector('a[download]') !== null : box.textContent !== '') {
             observer.disconnect();
             finish(performance.now() - began);
           }
         }).observe(box, { childList: true, subtree: true, characterData: true });
-        if (start !== '') document.querySelector(start).click();
-      }),
+      });
+    },
     id,
-    done,
-    start,
+    link,
+    start === undefined ? 'change' : 'click',
   );
+  if (start !== undefined)
+    await tab.evaluate((selector) => {
+      document.querySelector(selector).click();
+    }, start);
+  return () => tab.evaluate(() => window.benchclock);
+}
 
-// Two others for "Compare with", chosen in turn so that each choice is a
-// change; for "save", track 00 replaced first.
-const others = [];
-if (mode === 'compare') {
-  const bytes = await readFile(image);
-  for (const n of [1, 2]) {
-    const other = Uint8Array.from(bytes);
-    for (let t = 0; t < 35; ++t) other[t * 4096 + n] ^= 0xff;
-    others.push(join(copies, `OTHER${n}.DSK`));
-    await writeFile(others.at(-1), other);
+const upload = async (tab, selector, ...files) => (await tab.$(selector)).uploadFile(...files);
+const chooseimage = async (tab, ...files) => {
+  await upload(tab, '#image', ...files);
+  await until(tab, 'look at the image', () => document.getElementById('look').textContent !== '');
+};
+// The strip's buttons: label, classes, text.
+const stripof = (tab) => tab.$$eval('#strip button', (all) => all.map((b) => [b.getAttribute('aria-label'), b.className, b.textContent]));
+const textof = (tab, id) => tab.evaluate((id) => document.getElementById(id).innerText.trim(), id);
+
+// The one file saved since the folder was emptied, once it is complete:
+// its name and bytes.
+async function saved() {
+  const start = Date.now();
+  for (;;) {
+    const names = await readdir(downloads);
+    const partial = names.some((name) => /\.(crdownload|part)$/.test(name));
+    if (!partial && names.length === 1) {
+      const bytes = await readFile(join(downloads, names[0]));
+      if (bytes.length > 0) return { name: names[0], bytes };
+    }
+    if (names.length > 1 && !partial) throw new Differ(`${names.length} files saved where one was: ${names.join(', ')}`);
+    if (Date.now() - start > 20000) throw new Differ(`nothing saved within 20 s (${names.join(', ') || 'no file'})`);
+    await new Promise((wake) => setTimeout(wake, 20));
   }
 }
-if (mode === 'save') {
-  await writeFile(join(copies, 'NEW00.p6'), new Uint8Array(4096));
-  await tab.click('#strip button');
-  await (await tab.$('#replace')).uploadFile(join(copies, 'NEW00.p6'));
-  await tab.waitForFunction(() => !document.getElementById('savepatched').hidden);
+async function emptydownloads() {
+  for (const name of await readdir(downloads)) await rm(join(downloads, name), { force: true });
 }
-const times = [];
-// The first rounds compile the module (with the zip, warm the page up).
-const warmups = huge ? 1 : 3;
-for (let i = 0; i < Number(rounds) + warmups; ++i) {
-  let ms;
-  if (huge) {
-    // From the choice (the input's change) to the verdict in the look,
-    // the page loaded again for the next.
-    const shown = timed('look', ' bytes', '');
-    await (await tab.$('#image')).uploadFile(...images);
-    ms = await shown;
-    await tab.reload();
-  } else if (mode === 'compare') {
-    const shown = timed('comparelook', ' of 35 tracks differ', '');
-    await (await tab.$('#compare')).uploadFile(others[i % 2]);
-    ms = await shown;
-  } else if (mode === 'save') ms = await timed('patchstatus', 'Saved ', '#savepatched');
-  else ms = await timed('status', ' cut into ', 'button[type=submit]');
-  if (i >= warmups) times.push(ms);
+// The files saved by rounds go; those still being written are left be.
+async function clearsaved() {
+  for (const name of await readdir(downloads)) if (!/\.(crdownload|part)$/.test(name)) await rm(join(downloads, name), { force: true });
 }
-await browser.close();
-await rm(copies, { recursive: true, force: true });
-times.sort((a, b) => a - b);
-const mid = times.length >> 1;
-console.log(times.length % 2 ? times[mid] : (times[mid - 1] + times[mid]) / 2);
+
+// A zip with the times in its headers (local and central) set to zero.
+function untimed(zip) {
+  const bytes = Uint8Array.from(zip);
+  const data = new DataView(bytes.buffer);
+  for (let at = 0; at + 4 <= bytes.length; ) {
+    const signature = data.getUint32(at, true);
+    if (signature === 0x04034b50) {
+      bytes.fill(0, at + 10, at + 14);
+      at += 30 + data.getUint16(at + 26, true) + data.getUint16(at + 28, true) + data.getUint32(at + 18, true);
+    } else if (signature === 0x02014b50) {
+      bytes.fill(0, at + 12, at + 16);
+      at += 46 + data.getUint16(at + 28, true) + data.getUint16(at + 30, true) + data.getUint16(at + 32, true);
+    } else break;
+  }
+  return bytes;
+}
+const same = (a, b) => a.length === b.length && a.every((byte, i) => byte === b[i]);
+
+// The jobs: how each is set up in a tab, run once there (timed), and what
+// it made.
+const jobs = {
+  cut: {
+    setup: (tab) => chooseimage(tab, image),
+    round: async (tab) => (await clock(tab, 'status', true, 'button[type=submit]'))(),
+    made: async (tab) => ({ saved: await saved(), words: await textof(tab, 'status') }),
+    facts: (made) => [made.saved.name],
+  },
+  compare: {
+    setup: (tab) => chooseimage(tab, image),
+    round: async (tab, i) => {
+      const shown = await clock(tab, 'comparelook', false);
+      await upload(tab, '#compare', others[i % 2]);
+      return shown();
+    },
+    made: async (tab) => ({ words: await textof(tab, 'comparelook'), strip: await stripof(tab) }),
+    facts: () => [],
+  },
+  save: {
+    setup: async (tab) => {
+      await chooseimage(tab, image);
+      // The page shows "Replace track 00" once track 00 is shown.
+      await tab.evaluate(() => document.querySelector('#strip button')?.click());
+      await upload(tab, '#replace', newtrack);
+      await until(tab, '"Save patched image"', () => !document.getElementById('savepatched').hidden);
+    },
+    round: async (tab) => (await clock(tab, 'patchstatus', true, '#savepatched'))(),
+    made: async (tab) => ({ saved: await saved(), words: await textof(tab, 'patchstatus') }),
+    facts: (made) => [made.saved.name],
+  },
+  '1gib': {
+    setup: async () => {},
+    round: async (tab) => {
+      const shown = await clock(tab, 'look', false);
+      await upload(tab, '#image', huge);
+      const ms = await shown();
+      return ms;
+    },
+    // Loaded afresh, not reloaded: a reload in Firefox puts the zip back in
+    // the box, and choosing it again is then no change.
+    after: (tab, url) => tab.goto(url),
+    made: async (tab) => ({ words: await textof(tab, 'look'), strip: await stripof(tab) }),
+    facts: () => [`${new Intl.NumberFormat('en').format(entrybytes)} bytes`],
+  },
+};
+
+// Sets what the page made beside what the floor made: the file saved (its
+// name and bytes, a zip's but for the times in its headers) and the
+// strip's labels the same, and the job's facts (the name saved, the size
+// of the entry) in the page's words. The rest of the words are the page's
+// own to choose.
+function differences(job, facts, pagemade, floormade) {
+  const wrong = [];
+  const shown = (v) => (v instanceof Uint8Array ? `${v.length} bytes` : JSON.stringify(v)?.slice(0, 400));
+  const first = (x, y) => x.findIndex((byte, i) => byte !== y[i]);
+  const differ = (what, a, b) => wrong.push(`  ${what}: the page's ${shown(a)}\n  ${what}: the floor's ${shown(b)}`);
+  const [a, b] = [pagemade.saved, floormade.saved];
+  if (a !== undefined) {
+    if (a.name !== b.name) differ('the name saved', a.name, b.name);
+    const bytes = (file) => (file.name.endsWith('.zip') ? untimed(file.bytes) : file.bytes);
+    if (!same(bytes(a), bytes(b))) differ(`the bytes saved (the first that differs: byte ${first(bytes(a), bytes(b))})`, a.bytes, b.bytes);
+  }
+  if (JSON.stringify(pagemade.strip) !== JSON.stringify(floormade.strip)) differ('the strip', pagemade.strip, floormade.strip);
+  for (const fact of facts(floormade)) {
+    if (!floormade.words.includes(fact)) differ('a fact', floormade.words, fact);
+    if (!pagemade.words.includes(fact)) differ('a fact', pagemade.words, fact);
+  }
+  if (wrong.length > 0) throw new Differ(`the ${job} floor made other output than the page:\n${wrong.join('\n')}`);
+}
+
+const pagetab = await browser.newPage();
+const floortab = await browser.newPage();
+const tabs = [
+  { tab: pagetab, url: pathToFileURL(page).href },
+  { tab: floortab, url: pathToFileURL(floorpage).href },
+];
+if (debug)
+  for (const { tab, url } of tabs) {
+    tab.on('console', (message) => console.error(`${url}: console: ${message.text()}`));
+    tab.on('pageerror', (error) => console.error(`${url}: error: ${error.message}`));
+  }
+let status = 0;
+try {
+  for (const [job, { setup, round, made, after, facts }] of Object.entries(jobs)) {
+    const count = job === '1gib' ? hugerounds : Number(rounds);
+    progress(`${job}, ${count} rounds against the floor`);
+    for (const { tab, url } of tabs) {
+      await tab.goto(url);
+      await setup(tab);
+    }
+    // The check: each tab's first run, its output kept.
+    const outputs = [];
+    for (const { tab, url } of tabs) {
+      await tab.bringToFront();
+      await emptydownloads();
+      await round(tab, 0);
+      outputs.push(await made(tab));
+      await after?.(tab, url);
+    }
+    differences(job, facts, ...outputs);
+    const lines = [];
+    for (let i = 1; i < count + warmups; ++i) {
+      const ms = [0, 0];
+      for (const side of Math.random() < 0.5 ? [0, 1] : [1, 0]) {
+        const { tab, url } = tabs[side];
+        await tab.bringToFront();
+        ms[side] = await round(tab, i);
+        await after?.(tab, url);
+      }
+      if (i >= warmups) lines.push(ms.map((m) => Math.round(m * 1e6)).join(' '));
+      await clearsaved();
+    }
+    await writeFile(join(out, `${which}-${job}.times`), `${lines.join('\n')}\n`);
+  }
+  progress(`a batch of ${batchimages} images, ${batchrounds} rounds`);
+  await pagetab.goto(pathToFileURL(page).href);
+  await pagetab.bringToFront();
+  await chooseimage(pagetab, ...copies);
+  const lines = [];
+  for (let i = 0; i < batchrounds + 1; ++i) {
+    const ms = await (await clock(pagetab, 'status', true, 'button[type=submit]'))();
+    if (i >= 1) lines.push(String(Math.round(ms * 1e6)));
+    await clearsaved();
+  }
+  await writeFile(join(out, `${which}-batch.times`), `${lines.join('\n')}\n`);
+} catch (error) {
+  if (!(error instanceof Differ)) throw error;
+  console.error(`bench/page.mjs: ${which}: ${error.message}`);
+  status = 1;
+} finally {
+  await browser.close();
+}
+process.exit(status);

@@ -56,3 +56,6 @@ option(TRAKCUT_TARGET_FAULTPOINTS
   "Build the fault points into the targets' tools" ON)
 set(TRAKCUT_TARGET_FOLDER "" CACHE PATH
   "Where the one target's tool is built, if not BUILD/TARGET")
+# The seed of the zip reading's differential test (tests/zipdiff.mjs).
+set(TRAKCUT_ZIPDIFF_SEED 41 CACHE STRING
+  "Seed of the zips the page's zip reading is set against Python's zipfile on")

@@ -4,31 +4,32 @@
     python3 zipdiff.py SEED COUNT OUTDIR [--only I] [--jobs N]
 
 Makes COUNT zips, numbered from 0, each from its own recipe: which tool
-makes it (Python's zipfile, to a file or to a stream that can't seek;
-Info-ZIP's zip, to a file, to a pipe or from standard input; bsdtar), what
-its entries hold (random bytes, 0xFF runs, whole images, tracks, bytes
-holding the zip signatures, a zip within, empty entries, folders), and
-what is done to it afterwards (mostly nothing; a flipped data byte, a
-wrong checksum or size in the directory, a cut, junk before or after, a
-name that the directory and the local header tell differently, a name held
-twice, a wrong count of entries). Zip I's recipe and bytes come from
+makes it (Python's zipfile, to a file or to a stream that can't seek; zip,
+to a file, to a pipe or from standard input; bsdtar), what its entries
+hold (random bytes, 0xFF runs, whole images, tracks, bytes holding the zip
+signatures, a zip within, empty entries, folders), and what is done to it
+afterwards (mostly nothing; a flipped data byte, a wrong checksum, size or
+method in the directory, a cut, junk before or after, a name that the
+directory and the local header tell differently, a name held twice, a
+wrong count of entries). Zip I's recipe and bytes come from
 random.Random("zipdiff SEED I") alone, so --only I makes that one zip again
-by itself, whatever COUNT.
+by itself, whatever COUNT; only the times a tool stamps of its own (zip
+reading standard input, bsdtar's change time, a folder's access time) may
+differ from one making to the next. --jobs makes N zips at a time (4).
 
 For each zip it writes OUTDIR/NNNN.zip and OUTDIR/NNNN.json: the recipe,
-as words and numbers, and what Python's zipfile makes of it: either
-{"refused": why}, when the zip can't be opened, testzip() names an entry,
-an entry can't be read whole, its bytes are not as many as the directory
-says, or a name is held twice; or {"entries": [[name, size, sha256], ...]}
-in the directory's order, folders among them (with their own bytes, none).
-It prints each zip's number on standard output once both files are
-written, and a line of progress on standard error every few seconds.
+as words and numbers, and what Python's zipfile makes of it (see
+pythonverdict): either {"refused": why}, or {"entries": [[name, size,
+sha256], ...]} in the directory's order, folders among them, with no
+bytes. It prints each zip's number on standard output once both files
+are written, and a line of progress on standard error every few seconds.
 
 A zip whose tool isn't installed is not made: its .json says
 {"skipped": why}. With CI=true a missing tool is a failure instead: the
 script stops with status 1 before making anything.
 """
 
+import copy
 import hashlib
 import io
 import json
@@ -43,6 +44,7 @@ import tempfile
 import time
 import warnings
 import zipfile
+import zlib
 
 # The sizes of what the page reads: a disk image and one of its tracks.
 IMAGE_SIZE = 143360
@@ -61,8 +63,12 @@ PASSWORD = "pw"
 
 # The zips with more entries than a plain end record can count: zip I is
 # one of them when I % MANY_PERIOD is a key, with that many tiny entries.
-MANY_PERIOD = 1000
-MANY = {500: 70000, 501: 65535}
+# Early in the run, so that they are read while the others are made.
+MANY_PERIOD = 2000
+MANY = {7: 70000, 1007: 65535}
+
+# How many entries a recipe writes down; the rest are alike.
+SHOWN_ENTRIES = 50
 
 # A zip of more entries than this holds only small ones.
 CROWDED = 8
@@ -71,9 +77,11 @@ CROWDED = 8
 LOCAL_HEADER_SIZE = 30
 CENTRAL_HEADER_SIZE = 46
 END_RECORD_SIZE = 22
+LOCAL_METHOD = 8
 LOCAL_CRC = 14
 LOCAL_SIZES = 18
 LOCAL_NAME_LENGTH = 26
+CENTRAL_METHOD = 10
 CENTRAL_CRC = 16
 CENTRAL_COMPRESSED = 20
 CENTRAL_SIZE = 24
@@ -81,7 +89,12 @@ CENTRAL_NAME_LENGTH = 28
 CENTRAL_NAME = 46
 END_COUNT_DISK = 8
 END_COUNT = 10
+ZIP64_LOCATOR = b"PK\x06\x07"
+ZIP64_LOCATOR_SIZE = 20
 NO_32BIT_SIZE = 0xFFFFFFFF
+NO_16BIT_COUNT = 0xFFFF
+DEFLATE64 = 9
+UTF8_FLAG = 0x800
 
 # How often each tool makes a zip, each kind of content fills an entry and
 # each change is made to the finished zip, out of the sum of each table.
@@ -119,6 +132,7 @@ MUTATIONS = {
     "cdcompressed": 2,
     "lhfields": 3,
     "count": 2,
+    "deflate64": 2,
 }
 # Names the tools give entries, some of them beyond ASCII.
 FOLDERS = ["", "", "", "disk/", "disk/b/", "tracks/"]
@@ -191,7 +205,7 @@ def content(rng, kind, crowded):
     raise ValueError(kind)
 
 
-def entryname(rng, k, maker, wide):
+def entryname(rng, k, wide):
     """A name for the k-th entry, unique in its zip."""
     stem = rng.choice(WIDE_NAMES) if wide and rng.random() < 0.5 else rng.choice(["disk", "side", "game", "t", "x"])
     return f"{rng.choice(FOLDERS)}{stem}{k}{rng.choice(ENDINGS)}"
@@ -242,7 +256,6 @@ def makerecipe(seed, index):
     recipe["options"] = {key: value for key, value in options.items() if value is not False and value is not None}
 
     entries = []
-    folders = set()
     for k in range(count):
         if many:
             entries.append({"name": f"t{k}", "kind": "tiny", "data": bytes([k & 0xFF]) if k % 3 else b""})
@@ -250,7 +263,7 @@ def makerecipe(seed, index):
         kind = pick(rng, CONTENTS)
         if maker == "zip-stdin":
             kind = "empty" if kind == "folder" else kind
-        name = entryname(rng, k, maker, wide)
+        name = entryname(rng, k, wide)
         if kind == "folder":
             name = name.rsplit(".", 1)[0] + "/"
             entries.append({"name": name, "kind": "folder", "data": b""})
@@ -262,9 +275,6 @@ def makerecipe(seed, index):
     for e in entries:
         if not e["name"].endswith("/") and e["name"] + "/" in names:
             e["name"] += ".f"
-    for e in entries:
-        if e["name"].endswith("/"):
-            folders.add(e["name"])
     if options.get("twice"):
         first = next((e for e in entries if not e["name"].endswith("/")), None)
         if first is not None and len(entries) >= 2:
@@ -279,14 +289,12 @@ def makerecipe(seed, index):
     if options.get("comment"):
         text = "".join(rng.choice("a zip comment, line\n") for _ in range(rng.randrange(1, 120)))
         if maker.startswith("python") and rng.random() < 0.3:
-            comments["zip"] = text.encode() + rng.choice(SIGNATURES) + rng.randbytes(rng.randrange(0, 30))
+            comments["zip"] = text.encode() + rng.choice(SIGNATURES[:3]) + rng.randbytes(rng.randrange(0, 30))
         else:
             comments["zip"] = text.encode()
     recipe["comments"] = comments
 
-    mutation = {"kind": "none" if many else pick(rng, MUTATIONS)}
-    mutation["rng"] = rng.random()
-    recipe["mutation"] = mutation
+    recipe["mutation"] = {"kind": "none" if many else pick(rng, MUTATIONS)}
     recipe["_rng"] = rng
     return recipe
 
@@ -480,6 +488,23 @@ def otherletter(letter, rng):
     return rng.choice(choices)
 
 
+def twice(data, places, end, place, mutation):
+    """The zip with the directory's record of place listed again, at the
+    directory's end: one entry under its name twice."""
+    name = place["info"].filename
+    if data[end - ZIP64_LOCATOR_SIZE : end - ZIP64_LOCATOR_SIZE + 4] == ZIP64_LOCATOR:
+        mutation["detail"] = f"not made: no other name as long as {name}, and a zip64 end record"
+        return data
+    at = places.index(place)
+    following = places[at + 1]["central"] if at + 1 < len(places) else end
+    record = data[place["central"] : following]
+    count, size = struct.unpack_from("<HI", data, end + END_COUNT)
+    tail = bytearray(data[end:])
+    struct.pack_into("<HHI", tail, END_COUNT_DISK, count + 1, count + 1, size + len(record))
+    mutation["detail"] = f"the directory lists {name} twice"
+    return data[:end] + record + bytes(tail)
+
+
 def mutate(data, recipe):
     """The zip with the recipe's change made to it; fills in the change's
     details in the recipe, as words."""
@@ -501,7 +526,7 @@ def mutate(data, recipe):
         junk = bytearray(rng.randbytes(rng.randrange(1, 3000)))
         if rng.random() < 0.5:
             at = rng.randrange(len(junk))
-            junk[at:at] = rng.choice(SIGNATURES)
+            junk[at:at] = rng.choice(SIGNATURES if kind == "prepend" else SIGNATURES[:3])
         mutation["detail"] = f"{len(junk)} junk bytes {'before' if kind == 'prepend' else 'after'} the zip"
         return bytes(junk) + data if kind == "prepend" else data + bytes(junk)
     try:
@@ -525,7 +550,7 @@ def mutate(data, recipe):
     place = rng.choice(places)
     name = place["info"].filename
     if kind == "flip":
-        held = [p for p in places if p["compressed"] > 0]
+        held = [p for p in places if p["compressed"] > 0 and not p["info"].is_dir()]
         if not held:
             mutation["detail"] = "not made: no entry holds bytes"
             return data
@@ -549,11 +574,11 @@ def mutate(data, recipe):
     elif kind == "twin":
         same = [p for p in places if p is not place and p["namelength"] == place["namelength"]]
         if not same:
-            mutation["detail"] = f"not made: no other name as long as {name}"
-            return data
+            return twice(data, places, end, place, mutation)
         other = rng.choice(same)
         start = other["central"] + CENTRAL_NAME
-        out[start : start + other["namelength"]] = data[place["central"] + CENTRAL_NAME : place["central"] + CENTRAL_NAME + place["namelength"]]
+        named = place["central"] + CENTRAL_NAME
+        out[start : start + other["namelength"]] = data[named : named + place["namelength"]]
         mutation["detail"] = f"{other['info'].filename} named {name} in the directory"
     elif kind in ("cdsize", "cdcompressed"):
         field = CENTRAL_SIZE if kind == "cdsize" else CENTRAL_COMPRESSED
@@ -567,6 +592,17 @@ def mutate(data, recipe):
         struct.pack_into("<I", out, place["central"] + field, new)
         what = "size" if kind == "cdsize" else "compressed size"
         mutation["detail"] = f"the directory gives {name} a {what} of {new}, not {old}"
+    elif kind == "deflate64":
+        # Deflate64 reads most deflated streams as they are: a reader that
+        # took the method would give the bytes.
+        deflated = [p for p in places if p["info"].compress_type == zipfile.ZIP_DEFLATED and not p["info"].is_dir()]
+        if not deflated:
+            mutation["detail"] = "not made: no deflated entry"
+            return data
+        place = rng.choice(deflated)
+        struct.pack_into("<H", out, place["central"] + CENTRAL_METHOD, DEFLATE64)
+        struct.pack_into("<H", out, place["local"] + LOCAL_METHOD, DEFLATE64)
+        mutation["detail"] = f"{place['info'].filename} marked deflate64, in the directory and its local header"
     elif kind == "lhfields":
         # What the local header says of the bytes, which the directory
         # says again: its CRC and its two sizes.
@@ -582,41 +618,140 @@ def sha256(data):
     return hashlib.sha256(data).hexdigest()
 
 
+def utf8name(info, directoryname):
+    """Gives info its name read as UTF-8 when it has bytes beyond ASCII
+    that read so, though its flag doesn't say UTF-8, as zip writes a name
+    on a UTF-8 system and the page reads it."""
+    if info.flag_bits & UTF8_FLAG:
+        return
+    raw = directoryname.encode("cp437")
+    if raw.isascii():
+        return
+    try:
+        info.filename = raw.decode("utf-8")
+    except UnicodeDecodeError:
+        pass
+
+
+def rawbytes(zf, info):
+    """The entry's data as it lies in the zip, compressed."""
+    raw = copy.copy(info)
+    raw.compress_type = zipfile.ZIP_STORED
+    raw.file_size = info.compress_size
+    del raw.CRC  # No CRC is checked of the compressed bytes.
+    with zf.open(raw) as stream:
+        return stream.read()
+
+
+def usedup(zf, info):
+    """Whether the entry's data takes exactly the compressed size the
+    directory gives it, and inflates to exactly its size."""
+    if info.compress_type == zipfile.ZIP_STORED:
+        return info.compress_size == info.file_size
+    inflater = zlib.decompressobj(-zlib.MAX_WBITS)
+    try:
+        held = inflater.decompress(rawbytes(zf, info))
+    except zlib.error:
+        return False
+    return inflater.eof and not inflater.unused_data and len(held) == info.file_size
+
+
 def pythonverdict(data):
-    """What Python's zipfile makes of the zip: its entries, or why not."""
+    """What Python's zipfile makes of the zip: its entries, or why not. To
+    what zipfile checks come those checks the page makes by design (see
+    zipdiff.mjs): no name twice, no end record that spans disks or counts
+    other entries than the directory holds, no entry whose bytes are not
+    as many as the directory says, or take other than its compressed size;
+    no bytes after the end record (they may be the end of an outer zip cut
+    short). A zip64 zip with bytes in front is read, but marked: the page's
+    reader may not place its directory, and may refuse it. A local header that names its entry otherwise
+    counts for nothing, as the directory alone names entries (unzip reads
+    them so). A folder's bytes are never read, as the page never reads
+    them: only its local header, and testzip's complaint about its bytes
+    is no refusal."""
     try:
         with warnings.catch_warnings():
             warnings.simplefilter("ignore")
             with zipfile.ZipFile(io.BytesIO(data)) as zf:
-                names = zf.namelist()
+                end = zipfile._EndRecData(zf.fp)
+                zf.fp.seek(end[zipfile._ECD_LOCATION])
+                plain = struct.unpack(zipfile.structEndArchive, zf.fp.read(zipfile.sizeEndCentDir))
+                if end[zipfile._ECD_LOCATION] + zipfile.sizeEndCentDir + plain[zipfile._ECD_COMMENT_SIZE] < len(data):
+                    return {"refused": "bytes after the end record"}
+                shifted64 = end[zipfile._ECD_SIGNATURE] == zipfile.stringEndArchive64 and zf.start_dir > end[zipfile._ECD_OFFSET]
+                # Named as the directory names them, the entries are read
+                # whatever their local headers name them.
+                directorynames = {id(info): info.orig_filename for info in zf.infolist()}
+                for info in zf.infolist():
+                    bylocalname(zf, info)
+                try:
+                    bad = zf.testzip()
+                except Exception:  # Seen again below, if not in a folder.
+                    bad = None
+                if bad is not None and not bad.endswith("/"):
+                    return {"refused": f"testzip: {bad}"}
+                infos = zf.infolist()
+                for info in infos:
+                    utf8name(info, directorynames[id(info)])
+                names = [info.filename for info in infos]
                 if len(set(names)) != len(names):
                     seen = set()
                     twice = next(n for n in names if n in seen or seen.add(n))
                     return {"refused": f"name held twice: {twice}"}
-                bad = zf.testzip()
-                if bad is not None:
-                    return {"refused": f"testzip: {bad}"}
+                if end[zipfile._ECD_DISK_NUMBER] or end[zipfile._ECD_DISK_START]:
+                    return {"refused": "the end record spans disks"}
+                # end holds the zip64 record's counts where there is one;
+                # the plain record's must agree too, unless they are 0xFFFF,
+                # "see the zip64 record".
+                counts = {end[zipfile._ECD_ENTRIES_TOTAL], end[zipfile._ECD_ENTRIES_THIS_DISK]}
+                counts |= {plain[zipfile._ECD_ENTRIES_TOTAL], plain[zipfile._ECD_ENTRIES_THIS_DISK]} - {NO_16BIT_COUNT}
+                if counts != {len(infos)}:
+                    return {"refused": f"the end record counts {sorted(counts)}, the directory holds {len(infos)}"}
                 entries = []
-                for info in zf.infolist():
+                for info in infos:
+                    if info.is_dir():
+                        # Its local header is found and checked, no more.
+                        zf.open(info).close()
+                        entries.append([info.filename, info.file_size, sha256(b"")])
+                        continue
                     held = zf.read(info)
+                    if not usedup(zf, info):
+                        return {"refused": f"{info.filename}: its data is not {info.compress_size} bytes"}
                     if len(held) != info.file_size:
                         return {"refused": f"{info.filename}: {len(held)} bytes, not {info.file_size}"}
                     entries.append([info.filename, info.file_size, sha256(held)])
-                return {"entries": entries}
+                return {"entries": entries, "mayrefuse": "a zip64 zip with bytes in front"} if shifted64 else {"entries": entries}
     except Exception as error:  # Any failure to read is a refusal.
         return {"refused": f"{type(error).__name__}: {error}"}
+
+
+def bylocalname(zf, info):
+    """Lets zipfile read info however its local header names it: the name
+    it checks the header's against becomes the header's own, decoded as
+    zipfile decodes it. A header that isn't there is left to fail."""
+    zf.fp.seek(info.header_offset)
+    header = zf.fp.read(zipfile.sizeFileHeader)
+    if len(header) != zipfile.sizeFileHeader or header[:4] != zipfile.stringFileHeader:
+        return
+    fields = struct.unpack(zipfile.structFileHeader, header)
+    name = zf.fp.read(fields[zipfile._FH_FILENAME_LENGTH])
+    utf8 = fields[zipfile._FH_GENERAL_PURPOSE_FLAG_BITS] & zipfile._MASK_UTF_FILENAME
+    try:
+        info.orig_filename = name.decode("utf-8" if utf8 else "cp437")
+    except UnicodeDecodeError:
+        pass
 
 
 def words(recipe):
     """The recipe as it is written down: without the entries' bytes."""
     shown = {key: value for key, value in recipe.items() if not key.startswith("_")}
     shown["entries"] = [
-        {key: value for key, value in e.items() if key != "data"} for e in recipe["entries"][:50]
+        {key: value for key, value in e.items() if key != "data"} for e in recipe["entries"][:SHOWN_ENTRIES]
     ]
-    if len(recipe["entries"]) > 50:
-        shown["entries"].append(f"... {len(recipe['entries']) - 50} more alike, {len(recipe['entries'])} in all")
+    if len(recipe["entries"]) > SHOWN_ENTRIES:
+        more = len(recipe["entries"]) - SHOWN_ENTRIES
+        shown["entries"].append(f"... {more} more alike, {len(recipe['entries'])} in all")
     shown["comments"] = {key: value.decode("latin-1") for key, value in recipe["comments"].items()}
-    shown["mutation"] = {key: value for key, value in recipe["mutation"].items() if key != "rng"}
     return shown
 
 
@@ -666,11 +801,14 @@ def main(argv):
         return 2
     seed, count, outdir = args[0], int(args[1]), args[2]
     missing = missingtools()
+    needed = os.environ.get("CI") == "true"
     for tool in sorted(missing):
-        if os.environ.get("CI") == "true":
+        if needed:
             sys.stderr.write(f"zipdiff.py: {tool} is not installed, and CI needs it\n")
-            return 1
-        sys.stderr.write(f"zipdiff.py: {tool} is not installed: the zips it makes are skipped\n")
+        else:
+            sys.stderr.write(f"zipdiff.py: {tool} is not installed: the zips it makes are skipped\n")
+    if needed and missing:
+        return 1
     os.makedirs(outdir, exist_ok=True)
     width = max(4, len(str(count - 1)))
     indexes = [only] if only is not None else range(count)

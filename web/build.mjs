@@ -11,7 +11,7 @@ import { createHash } from 'node:crypto';
 import { mkdir, readFile, writeFile } from 'node:fs/promises';
 import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { build } from 'esbuild';
+import { bundle, inline } from './bundle.mjs';
 
 const here = dirname(fileURLToPath(import.meta.url));
 const [wasm, out] = process.argv.slice(2);
@@ -21,18 +21,8 @@ if (out === undefined) {
 }
 
 const module = await readFile(wasm);
-const bundled = await build({
-  entryPoints: [join(here, 'page.js')],
-  bundle: true,
-  format: 'esm',
-  minify: true,
-  legalComments: 'none',
-  target: ['es2020'],
-  write: false,
-  define: { TRAKCUT_WASM: JSON.stringify(module.toString('base64')) },
-});
-// Nothing in the script may end the element early.
-const script = bundled.outputFiles[0].text.trimEnd().replaceAll('</script', '<\\/script');
+const bundled = await bundle(join(here, 'page.js'), { define: { TRAKCUT_WASM: JSON.stringify(module.toString('base64')) } });
+const script = inline(bundled.outputFiles[0].text);
 
 // The notice holds no <div> of its own: its end is the first </div>.
 const unbuilt = /<div id="unbuilt"[\s\S]*?<\/div>\n/;

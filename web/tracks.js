@@ -33,8 +33,11 @@ export const tracklist = (numbers) => inwords(numbers.map(two));
 // The same with their noun: "track 03", "tracks 03 and 05".
 export const tracknames = (numbers) => `${numbers.length === 1 ? 'track' : 'tracks'} ${tracklist(numbers)}`;
 
-// Track n of an image as the tool cuts it: past the image's end, 0xFF.
+// Track n of an image as the tool cuts it: past the image's end, 0xFF. A
+// track the image holds whole is a view of its bytes, to be read, not
+// written: comparing two images then copies nothing.
 export function trackbytes(bytes, n) {
+  if ((n + 1) * tracksize <= bytes.length) return bytes.subarray(n * tracksize, (n + 1) * tracksize);
   const track = new Uint8Array(tracksize).fill(blankbyte);
   track.set(bytes.subarray(n * tracksize, (n + 1) * tracksize));
   return track;

@@ -30,10 +30,11 @@ function add(map, key, value) {
 }
 
 // A track's 4,096 bytes, seen as 32-bit words to hash: the dump's own
-// bytes where they are whole and aligned, else a copy padded as cut.
+// bytes where they are whole and aligned, else a copy (padded as cut).
 function trackwords(bytes, n) {
   const start = bytes.byteOffset + n * tracksize;
-  const track = (n + 1) * tracksize <= bytes.length && start % 4 === 0 ? bytes.subarray(n * tracksize, (n + 1) * tracksize) : trackbytes(bytes, n);
+  const whole = trackbytes(bytes, n);
+  const track = start % 4 === 0 || (n + 1) * tracksize > bytes.length ? whole : whole.slice();
   return { track, words: new Int32Array(track.buffer, track.byteOffset, tracksize / 4) };
 }
 

@@ -10,8 +10,11 @@
 import { BlobReader, ZipReader, configure } from '@zip.js/zip.js/lib/zip-core-custom.js';
 
 // In the page, with no workers (its policy allows none), inflating with
-// the browser's own DecompressionStream.
-configure({ useWebWorkers: false, useCompressionStream: true });
+// the browser's own DecompressionStream, fed this much at a time: a huge
+// entry of little data (a gigabyte of zeros deflates to a megabyte) is
+// then stopped a few megabytes in, not hundreds.
+const inflatechunk = 16 * 1024;
+configure({ useWebWorkers: false, useCompressionStream: true, chunkSize: inflatechunk });
 
 // Why a zip or one of its entries can't be used: reason is one of
 // damaged, locked, twice, checksum, length, method and toomany; path the
@@ -30,6 +33,24 @@ export class ZipRefusal extends Error {
 // zip tool writes them.
 const stored = 0;
 const deflated = 8;
+// What zip.js notes of an end record that disagrees with the zip64 one.
+const mismatched = 'mismatched zip64 end of central directory record';
+// The sizes of the end record without its comment, and of an entry's
+// record in the central directory without its name, extra field and
+// comment.
+const endrecord = 22;
+const centralrecord = 46;
+const unsized = 0xffffffff;
+
+// The central directory's size as the end record gives it (the record
+// ends the file, as zip.js is told to have it), or null where it leaves
+// that to the zip64 record, whose agreement zip.js checks.
+async function declaredsize(blob, comment) {
+  const at = blob.size - endrecord - comment.length;
+  if (at < 0) return null;
+  const size = new DataView(await blob.slice(at, at + endrecord).arrayBuffer()).getUint32(12, true);
+  return size === unsized ? null : size;
+}
 
 // A stream that keeps the first keep bytes written to it and stops the
 // read once more than stopat have come, so that a huge entry is never
@@ -74,7 +95,11 @@ function refusalof(error, path) {
 // before any entry is read, when the zip holds more than bound entries, or
 // can't be read, or holds a name twice.
 export async function entriesof(blob, bound = Infinity) {
-  const reader = new ZipReader(new BlobReader(blob), { checkLocalDirectory: false });
+  // The central directory is the zip, as unzip reads it: a local header
+  // that disagrees with it does not count. Bytes after the end record are
+  // not taken for a comment: they may be the end of an outer zip cut
+  // short, whose inner zip's end record was found instead.
+  const reader = new ZipReader(new BlobReader(blob), { checkLocalDirectory: false, maxAppendedDataSize: 0 });
   let total = 0;
   const entries = [];
   const seen = new Set();
@@ -90,6 +115,11 @@ export async function entriesof(blob, bound = Infinity) {
       seen.add(path);
       entries.push({ path, folder: entry.directory, size: entry.uncompressedSize, entry });
     }
+    // zip.js lists as many entries as the end record counts: a directory
+    // longer than those records holds entries it would lose.
+    const listed = entries.reduce((n, { entry }) => n + centralrecord + entry.rawFilename.length + entry.rawExtraField.length + entry.rawComment.length, 0);
+    const declared = await declaredsize(blob, reader.comment);
+    if (reader.warnings.some((warning) => warning.reason === mismatched) || (declared !== null && listed !== declared)) throw new ZipRefusal('damaged');
   } catch (error) {
     if (error instanceof ZipRefusal) throw error;
     throw refusalof(error);
