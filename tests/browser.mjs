@@ -605,6 +605,14 @@ const sizecases = [
   // An entry of 1 GiB in a zip of 1 MB: only its first 143,360 bytes are
   // inflated, but its size is told.
   { name: 'zip_entry_of_1_gib', file: 'Huge.zip', zipped: 'Huge.dsk', huge: 2 ** 30, bytes: new Uint8Array(imagebytes), zipname: 'Huge-tracks.zip', look: /^Huge\.zip holds Huge\.dsk: 1,073,741,824 bytes: longer than an image, so only the first 143,360 bytes are used\. This is far bigger.* Only the image's first 143,360 bytes were read: its size is the zip's word, and the rest is not checked\.$/ },
+  // An image with 128 bytes after it, told from one with 128 in front.
+  {
+    name: 'trailer_of_128_bytes',
+    file: 'TAIL.DSK',
+    bytes: new Uint8Array([...diskfs.makedisk(40).image, ...new Uint8Array(128).fill(7)]),
+    zipname: 'TAIL-tracks.zip',
+    look: /^143,488 bytes: longer than an image, so only the first 143,360 bytes are used\. This looks like an image with a trailer of 128 bytes after the image, which the cut leaves out\.$/,
+  },
   // Zips that unzip reads whole, and the page as it does: an image holding
   // zip signatures, its sizes in a data descriptor after the data (as
   // written to a pipe), stored or deflated; a local header that names the
@@ -2194,6 +2202,35 @@ await group('shelf', async () => {
     const stops = await tab.$$eval('#shelf [tabindex="0"]', (all) => all.length);
     check(stops === 1, `${what}: the table is one Tab stop (${stops})`);
     await clean(visit, what);
+    await tab.close();
+  }
+  // axe-core on the table, a cell chosen, and on the mending controls
+  // with tracks taken, in both schemes.
+  for (const scheme of ['light', 'dark']) {
+    const what = `shelf and mending, axe-core, ${scheme}`;
+    const { image: good } = diskfs.makedisk(50);
+    const bad = good.slice();
+    bad.fill(0xff, 9 * tracksize, 10 * tracksize);
+    const paths = await images([
+      ['A.dsk', bad],
+      ['B.dsk', good],
+      ['C.dsk', good],
+    ]);
+    const visit = await schemed(scheme, what);
+    if (visit === null) continue;
+    const { tab } = visit;
+    await pick(tab, 'Disk image', [paths[0]]);
+    await (await control(tab, 'Compare with', 'button')).uploadFile(...paths.slice(1));
+    await until(tab, 'the table', () => document.querySelector('#shelf [role=grid]') !== null);
+    await tab.$eval('#shelf [role=grid] td', (td) => td.click());
+    await nonempty(tab, 'sidesline');
+    const ontable = await violations(tab);
+    await (await control(tab, 'Compare with', 'button')).uploadFile(paths[1]);
+    await until(tab, 'one compared', () => document.getElementById('comparelook').textContent.startsWith('1 of 35'));
+    await (await control(tab, 'Use every differing track from B.dsk', 'button')).click();
+    await (await control(tab, 'Track 09, replaced, same', 'button')).click();
+    const onmend = await violations(tab);
+    check(ontable.length === 0 && onmend.length === 0, `${what}: no violations (${[...ontable, ...onmend].join('; ') || 'none'})`);
     await tab.close();
   }
   // Two dumps that differ everywhere: all 35 named.

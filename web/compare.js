@@ -8,7 +8,7 @@
 // "Compare with" and what it says (#compare, #stopcompare, #comparelook,
 // #legend), the two dumps (#sides) and the mending controls (#patch).
 import { offer, withdraw } from './download.js';
-import { differwords, patchedimage, patchedname, replacedwords, sectorwords, swaps, trackfrom, trackof } from './mend.js';
+import { differwords, patchedimage, patchedname, replacedwords, sectorwords, swaps, trackfrom, trackof, trailer } from './mend.js';
 import { differences, dumpwidth, markedruns, narrowwidth, samebytes, trackbytes, trackcount, tracknames, two } from './tracks.js';
 
 // Fills box with the dump of bytes beside other, width bytes a line, the
@@ -141,7 +141,8 @@ export function comparer({ read, readtracks, verdict, strip, shelf }) {
       const patched = state.replaced.size === 0 ? '' : ` (${tracknames(replacednumbers())} replaced)`;
       const as = state.replaced.size === 0 ? '' : 'as patched, ';
       const size = state.replaced.size === 0 ? state.image.size : Math.max(state.image.size, head.length);
-      say(look, `Disk image, ${nameof(state.image)}${patched}: ${as}${verdict(size, head)}`);
+      const looks = trailer(state.image.size, state.image.bytes, other.bytes);
+      say(look, `Disk image, ${nameof(state.image)}${patched}: ${as}${verdict(size, head)}${looks === '' ? '' : ` ${looks}`}`);
       say(look, `Compare with, ${nameof(other)}: ${verdict(other.size, other.bytes)}`);
     }
   }

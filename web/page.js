@@ -16,11 +16,12 @@ import { cutimage, prefixrefusal } from './cutter.js';
 import { offer, offered, withdraw } from './download.js';
 import { imagesof, trackfile } from './images.js';
 import { joined } from './join.js';
+import { trailer } from './mend.js';
 import { defaultprefix, prefixof, splitname } from './names.js';
 import { dumpshelf } from './shelf.js';
 import { trackstrip } from './strip.js';
 import { imagebytes, isblank, trackcount } from './tracks.js';
-import { plain, verdict, warning } from './words.js';
+import { plain, verdict } from './words.js';
 import { batchzip, trackzip } from './zips.js';
 
 /* global TRAKCUT_WASM */
@@ -119,7 +120,7 @@ function showlook({ images, notes, refused }) {
     if (image.broken) return image.broken;
     if (image.bytes === null) return image.notafile ? plain.notafile(image.name) : plain.unreadable(image.name);
     const unchecked = image.checked === false ? plain.unchecked() : '';
-    return [verdict(image.size, image.bytes), warning(image.size, image.bytes), unchecked].filter(Boolean).join(' ');
+    return [verdict(image.size, image.bytes), trailer(image.size, image.bytes), unchecked].filter(Boolean).join(' ');
   };
   const lines = notes.map((note) => {
     const line = document.createElement('p');
@@ -130,7 +131,7 @@ function showlook({ images, notes, refused }) {
     const [image] = images;
     const line = document.createElement('p');
     line.textContent = `${image.from ? `${image.from} holds ${image.name}: ` : ''}${about(image)}`;
-    if (image.broken || image.bytes === null || warning(image.size, image.bytes) !== '') line.className = 'warn';
+    if (image.broken || image.bytes === null || trailer(image.size, image.bytes) !== '') line.className = 'warn';
     look.replaceChildren(line, ...lines);
     const one = !image.broken && image.bytes !== null ? image : null;
     strip.draw(one?.bytes ?? null);
