@@ -203,6 +203,7 @@ TEST(FaultPlan, KindThatDoesNotFitIsIo) {
     setup(asio);
     const Result io = planned(asio, n + "io");
     const Tree ioleft = snapshot(asio.work());
+    EXPECT_FALSE(misfits(what).empty()) << what << ": no kind to try";
     for (const std::string &kind : misfits(what)) {
       Folder f;
       setup(f);
