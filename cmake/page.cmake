@@ -27,10 +27,11 @@ if(TRAKCUT_NODE AND EXISTS ${CMAKE_SOURCE_DIR}/web/node_modules/esbuild)
     wasmmodule(pagemodule)
   endif()
   set(TRAKCUT_PAGE ${CMAKE_BINARY_DIR}/site/trakcut.html)
+  file(GLOB pagescripts CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/web/*.js)
   add_custom_command(OUTPUT ${TRAKCUT_PAGE}
     COMMAND ${TRAKCUT_NODE} ${CMAKE_SOURCE_DIR}/web/build.mjs
       $<TARGET_FILE:${pagemodule}> ${TRAKCUT_PAGE}
-    DEPENDS ${pagemodule} web/build.mjs web/page.js web/compare.js web/trakcut.html
+    DEPENDS ${pagemodule} web/build.mjs ${pagescripts} web/trakcut.html
       web/package-lock.json
     VERBATIM)
   add_custom_target(page ALL DEPENDS ${TRAKCUT_PAGE})

@@ -18,7 +18,7 @@ enum class call : unsigned char {
   open,     // opens a file by its name
   lookup,   // asks what is at a name
   describe, // asks what an open file is
-  identify, // asks for a file's id where the run can do without it
+  identify, // asks for a file's id
   read,     // reads bytes
   write,    // writes bytes
   cut,      // sets where a file ends

@@ -124,42 +124,65 @@ const unsigned char *nexttrack(reader &img) {
   return track;
 }
 
-bool isimage(const platform::fileinfo &info, const platform::fileinfo &image) {
-  return image.identified && info.identified && info.id == image.id;
+bool samefile(const platform::fileinfo &a, const platform::fileinfo &b) {
+  return a.identified && b.identified && a.id == b.id;
 }
 
-// Opens split file name for writing, without truncating it. A name that was
-// absent when checked is created exclusively: a new file can't be the image.
-// Any other file is identified through the open file itself, so a link to the
-// image made since the check is caught too.
-platform::file opensplit(const char *name, bool absent,
-                         const platform::fileinfo &image,
+// What no split file may be: the image, nor a split file under an earlier
+// name. Before the writes, splits[n] is what split name n was found to be
+// (nothing, where it was absent); once split file n is open, the file it
+// opened.
+struct guard {
+  platform::fileinfo image;
+  platform::fileinfo splits[trackcount];
+};
+
+// Keeps info as what split file n, name, is, or stops the run where that is
+// the image or a split file under an earlier name.
+void claim(guard &taken, int n, const char *name,
+           const platform::fileinfo &info) {
+  if (samefile(info, taken.image))
+    fail("Can't overwrite dskfile with spltfile", name);
+  for (int m = 0; m < n; ++m)
+    if (samefile(info, taken.splits[m]))
+      fail("Can't open spltfile", name);
+  taken.splits[n] = info;
+}
+
+// Opens split file n, name, for writing, without truncating it, and keeps
+// what it is in taken. A name that was absent when checked is created
+// exclusively: a new file can't be the image, nor an earlier split file. Any
+// other file is identified through the open file itself, so a link to the
+// image or to an earlier split file made since the check is caught too.
+platform::file opensplit(const char *name, int n, bool absent, guard &taken,
                          std::uint64_t &oldsize) {
-  oldsize = 0;
+  platform::file split = platform::nofile;
   if (absent) {
     bool exists = false;
-    const platform::file split = platform::createnew(name, exists);
-    if (split != platform::nofile)
-      return split;
-    if (!exists)
+    split = platform::createnew(name, exists);
+    if (split == platform::nofile && !exists)
       fail("Can't open spltfile", name);
   }
-  const platform::file split = platform::openforwriting(name);
+  const bool created = split != platform::nofile;
+  if (!created)
+    split = platform::openforwriting(name);
   platform::fileinfo info;
   if (split == platform::nofile || !platform::describe(split, info))
     fail("Can't open spltfile", name);
-  if (isimage(info, image))
-    fail("Can't overwrite dskfile with spltfile", name);
+  if (created)
+    taken.splits[n] = info;
+  else
+    claim(taken, n, name, info);
   oldsize = info.size;
   return split;
 }
 
-// Writes the track over the start of the split file and cuts off whatever
-// an older, longer file had behind it.
-void writetrack(const char *name, bool absent, const platform::fileinfo &image,
+// Writes the track over the start of split file n, name, and cuts off
+// whatever an older, longer file had behind it.
+void writetrack(const char *name, int n, bool absent, guard &taken,
                 const unsigned char *track) {
   std::uint64_t oldsize;
-  const platform::file split = opensplit(name, absent, image, oldsize);
+  const platform::file split = opensplit(name, n, absent, taken, oldsize);
   const bool written =
       platform::writeall(split, track, tracksize) &&
       (oldsize <= tracksize || platform::truncate(split, tracksize));
@@ -181,13 +204,14 @@ int main(int argc, char *argv[]) {
   std::memcpy(name, spltfile, prefix);
 
   const platform::file image = platform::openimage(dskfile);
-  platform::fileinfo imageinfo;
-  if (image == platform::nofile || !platform::describe(image, imageinfo) ||
-      imageinfo.directory)
+  static guard taken; // nothing found yet; off DOS's small stack
+  if (image == platform::nofile || !platform::describe(image, taken.image) ||
+      taken.image.directory)
     fail("Can't open dskfile", dskfile);
 
-  // No split file may be the image, under whatever name it is reached. A name
-  // that can't be checked stops the run before anything is written.
+  // No split file may be the image, nor another split file, under whatever
+  // name it is reached. A name that can't be checked stops the run before
+  // anything is written.
   bool absent[trackcount];
   for (int n = 0; n < trackcount; ++n) {
     setnumber(name, prefix, n);
@@ -195,8 +219,8 @@ int main(int argc, char *argv[]) {
     const platform::lookup found = platform::describepath(name, info);
     if (found == platform::lookup::failed)
       fail("Can't open spltfile", name);
-    if (found == platform::lookup::found && isimage(info, imageinfo))
-      fail("Can't overwrite dskfile with spltfile", name);
+    if (found == platform::lookup::found)
+      claim(taken, n, name, info);
     absent[n] = found == platform::lookup::absent;
   }
 
@@ -204,7 +228,7 @@ int main(int argc, char *argv[]) {
   for (int n = 0; n < trackcount; ++n) {
     const unsigned char *track = nexttrack(img);
     setnumber(name, prefix, n);
-    writetrack(name, absent[n], imageinfo, track);
+    writetrack(name, n, absent[n], taken, track);
   }
 
   if (!platform::close(image))

@@ -17,8 +17,9 @@
 // Nothing is ever evaluated by the page itself: its policy forbids eval and
 // Function(), through which an older Firefox's driver runs waitForFunction,
 // so the waits poll from here (until).
+import { createHash } from 'node:crypto';
 import { spawnSync } from 'node:child_process';
-import { accessSync, constants } from 'node:fs';
+import { accessSync, constants, readFileSync } from 'node:fs';
 import * as fs from 'node:fs/promises';
 import { createServer } from 'node:http';
 import { createRequire } from 'node:module';
@@ -41,6 +42,7 @@ const groups = [
   'one_cut',
   'tracks',
   'batch',
+  'downloads',
   'drop',
   ...shared('join', shares.join),
   'keyboard',
@@ -51,6 +53,9 @@ const groups = [
   ...shared('differential', shares.differential),
   ...shared('compare', shares.compare),
   'compare_mend',
+  'mend_dumps',
+  'mend_phone',
+  'shelf',
   'axe_screenshots',
 ];if (process.argv[2] === '--groups') {
   console.log(groups.join('\n'));
@@ -65,6 +70,12 @@ const need = createRequire(resolve(webdir, 'package.json'));
 const puppeteer = (await import(pathToFileURL(need.resolve('puppeteer-core')))).default;
 const { Zip, ZipDeflate, unzipSync, zipSync } = await import(pathToFileURL(need.resolve('fflate')));
 const axe = await fs.readFile(need.resolve('axe-core/axe.min.js'), 'utf8');
+// Zips made as a stream and zips bent at known offsets, shared with the
+// page's unit tests.
+const zips = await import('./unit/fixtures.mjs');
+// A small file system laid out in an image's tracks, to read a mended
+// image back through.
+const diskfs = await import('./diskfs.mjs');
 
 const tracksize = 4096;
 const trackcount = 35;
@@ -440,7 +451,9 @@ async function cutcase(url, c) {
   const inner = (c.zipped ?? c.file)?.split('/').pop();
   // The file as written, and as written again after the choice.
   const written = (bytes) =>
-    c.huge !== undefined
+    c.zip !== undefined
+      ? c.zip
+      : c.huge !== undefined
       ? hugezip(c.zipped, c.huge)
       : c.entries !== undefined
         ? zipSync(c.entries)
@@ -545,6 +558,15 @@ async function unzipped(zip, name, what) {
 }
 
 const game = image(imagebytes, 1);
+// An image that holds the signatures of a zip's records, as a disk holding
+// a zip file does.
+const signed = zips.image(imagebytes, 11, true);
+// A copy of bytes with the bytes at each offset of at changed.
+const changed = (bytes, at) => {
+  const copy = Uint8Array.from(bytes);
+  for (const i of at) copy[i] ^= 0x5a;
+  return copy;
+};
 // The table of cases, in four parts, each a group of its own from a file
 // and from a server: sizes, names, prefixes typed, refusals.
 const sizecases = [
@@ -582,7 +604,64 @@ const sizecases = [
   },
   // An entry of 1 GiB in a zip of 1 MB: only its first 143,360 bytes are
   // inflated, but its size is told.
-  { name: 'zip_entry_of_1_gib', file: 'Huge.zip', zipped: 'Huge.dsk', huge: 2 ** 30, bytes: new Uint8Array(imagebytes), zipname: 'Huge-tracks.zip', look: /^Huge\.zip holds Huge\.dsk: 1,073,741,824 bytes: longer than an image, so only the first 143,360 bytes are used\. This is far bigger/ },
+  { name: 'zip_entry_of_1_gib', file: 'Huge.zip', zipped: 'Huge.dsk', huge: 2 ** 30, bytes: new Uint8Array(imagebytes), zipname: 'Huge-tracks.zip', look: /^Huge\.zip holds Huge\.dsk: 1,073,741,824 bytes: longer than an image, so only the first 143,360 bytes are used\. This is far bigger.* Only the image's first 143,360 bytes were read: its size is the zip's word, and the rest is not checked\.$/ },
+  // Zips that unzip reads whole, and the page as it does: an image holding
+  // zip signatures, its sizes in a data descriptor after the data (as
+  // written to a pipe), stored or deflated; a local header that names the
+  // entry otherwise than the central directory, which is the one read.
+  ...[false, true].map((deflate) => ({
+    name: `zip_streamed_${deflate ? 'deflated' : 'stored'}_with_signatures_inside`,
+    file: 'Disk.zip',
+    zipped: 'Game.dsk',
+    zip: zips.streamedzip([['Game.dsk', signed]], deflate),
+    bytes: signed,
+    zipname: 'Game-tracks.zip',
+    look: /^Disk\.zip holds Game\.dsk: 143,360 bytes: a full image\.$/,
+  })),
+  {
+    name: 'zip_local_header_named_otherwise',
+    file: 'Disk.zip',
+    zipped: 'Game.dsk',
+    zip: zips.bent(zipSync({ 'Game.dsk': signed }, { level: 0 }), (view, bytes) => {
+      bytes[30] = 0x58;
+    }),
+    bytes: signed,
+    zipname: 'Game-tracks.zip',
+    look: /^Disk\.zip holds Game\.dsk: 143,360 bytes: a full image\.$/,
+  },
+];
+// A zip of image (an image holding zip signatures) with each edit made to
+// its one entry's headers or data: a flag, its sizes, a byte.
+const edited = (level, ...edits) => {
+  const zip = zipSync({ 'Game.dsk': signed }, { level });
+  const local = 0;
+  const central = zips.records(zip, zips.centralsig).at(-1);
+  return zips.bent(zip, ...edits.map((edit) => (view, bytes) => edit(view, bytes, local, central)));
+};
+const encrypted = (view, bytes, local, central) => {
+  view.setUint16(local + 6, view.getUint16(local + 6, true) | 1, true);
+  view.setUint16(central + 8, view.getUint16(central + 8, true) | 1, true);
+};
+const flipped = (view, bytes, local) => {
+  bytes[local + 30 + 8 + 2000] ^= 0x55;
+};
+const saysatrack = (view, bytes, local, central) => {
+  view.setUint32(local + 22, tracksize, true);
+  view.setUint32(central + 24, tracksize, true);
+};
+const manyentries = (count) => zipSync(Object.fromEntries(Array.from({ length: count }, (_, i) => [`T${i}.dsk`, new Uint8Array(0)])));
+const twicezip = () =>
+  zips.bent(zipSync({ 'A.dsk': game, 'B.dsk': game }, { level: 0 }), (view, bytes) => {
+    for (const at of [zips.records(bytes, zips.localsig).at(-1) + 30, zips.records(bytes, zips.centralsig).at(-1) + 46]) bytes[at] = 0x41;
+  });
+const damaged = 'is damaged:';
+const fixzip = 'Make the zip again, or take the file from another copy.';
+const zipcases = [
+  { name: 'zip_entry_locked', file: 'Disk.zip', zip: edited(0, encrypted), bytes: signed, plain: "Game.dsk in Disk.zip is locked with a password, which the page can't open: unpack it with the password first, then choose what it holds." },
+  { name: 'zip_stored_entry_of_a_bad_checksum', file: 'Disk.zip', zip: edited(0, flipped), bytes: signed, plain: `Game.dsk in Disk.zip ${damaged} its bytes don't match the checksum the zip keeps for them. ${fixzip}` },
+  { name: 'zip_entry_longer_than_its_headers_say', file: 'Disk.zip', zip: edited(6, saysatrack), bytes: signed, plain: `Game.dsk in Disk.zip ${damaged} it holds another number of bytes than the zip says. ${fixzip}` },
+  { name: 'zip_of_a_name_twice', file: 'Disk.zip', zip: twicezip(), bytes: game, plain: "Disk.zip holds A.dsk twice, so which one is meant can't be told: make the zip again with each file once." },
+  { name: 'zip_of_65535_entries', file: 'Many.zip', zip: manyentries(65535), bytes: game, plain: 'Many.zip holds 65,535 files, more than the 500 the page can hold at once: choose fewer, or unpack the zip and choose them in parts.' },
 ];
 const namecases = [
   { name: 'prefix_latin', file: 'Äbc.dsk', bytes: game, zipname: 'Äbc-tracks.zip', unzip: 'Äbc00.p6' },
@@ -597,7 +676,6 @@ const prefixcases = [
   { name: 'prefix_empty', file: 'GAME.DSK', bytes: game, prefix: '', zipname: 'tracks.zip', names: 'Makes "00.p6", "01.p6", … "34.p6"' },
   // The spaces show in the names line; the zip's own name is made safe.
   { name: 'prefix_of_a_space_in_front', file: 'GAME.DSK', bytes: game, prefix: ' a', zipname: 'a-tracks.zip', names: 'Makes " a00.p6", " a01.p6", … " a34.p6"' },
-  { name: 'prefix_of_a_direction_mark', file: 'GAME.DSK', bytes: game, prefix: '\u202eab', zipname: '_a-tracks.zip' },
   { name: 'prefix_of_a_device_name', file: 'GAME.DSK', bytes: game, prefix: 'CON', zipname: 'CON-tracks.zip' },
 ];
 
@@ -636,6 +714,7 @@ const refusalcases = [
   { name: 'prefix_of_one_space', file: 'GAME.DSK', bytes: game, prefix: ' ', plain: `The prefix ends in a space, ${ends}` },
   { name: 'prefix_of_spaces', file: 'GAME.DSK', bytes: game, prefix: '    ', plain: `The prefix ends in a space, ${ends}` },
   { name: 'prefix_of_two_dots', file: 'GAME.DSK', bytes: game, prefix: '..', plain: `The prefix ends in a dot, ${ends}` },
+  { name: 'prefix_of_a_direction_mark', file: 'GAME.DSK', bytes: game, prefix: '\u202eab', plain: `The prefix holds an invisible formatting character (U+202E), which ${cannot}` },
   { name: 'image_named_with_a_colon', file: 'a:b.dsk', bytes: game, plain: `The prefix holds ":", which ${cannot}` },
 ];
 
@@ -649,7 +728,7 @@ const cases = {
   sizes: sizecases,
   names: namecases,
   prefixes: prefixcases,
-  refusals: refusalcases.filter((c) => !refusedprefix(c)),
+  refusals: [...refusalcases.filter((c) => !refusedprefix(c)), ...zipcases],
   prefix_refusals: refusalcases.filter(refusedprefix),
 };
 // Each table's share k of count as the group of that name.
@@ -893,6 +972,73 @@ await group('batch', async () => {
     await clean(visit, what);
     await tab.close();
   }
+});
+
+// Names as long as a file system takes, in a batch: the folders in the zip
+// are cut to fit, the page says so, and unzip and bsdtar extract every
+// track. Then a shelf of images cut one after another, as fast as a person
+// can: every zip saved whole.
+await group('downloads', async () => {
+  {
+    const what = 'batch of long names';
+    await emptydownloads();
+    const visit = await open(fileurl);
+    const { tab } = visit;
+    // The cut falls inside the ä: it is left out whole.
+    const long = (c) => `${c.repeat(95)}ä${c.repeat(100)}.dsk`;
+    await pick(tab, 'Disk image', await images([
+      [long('a'), game],
+      [long('b'), image(5000, 3)],
+    ]));
+    await (await control(tab, 'Cut into tracks', 'button')).click();
+    const zip = await savedonly('tracks.zip', what);
+    const shown = await text(tab, '[role=status]');
+    const cut = (c) => c.repeat(95);
+    check(shown === `35 tracks of each of 2 images cut into tracks.zip. Names cut short, to fit every computer: ${cut('a')}, ${cut('b')}. Save tracks.zip again`, `${what}: the status says ${JSON.stringify(shown)}`);
+    if (zip !== null) {
+      const file = join(work, 'long.zip');
+      await fs.writeFile(file, zip);
+      for (const [tool, args] of [
+        ['unzip', ['-q', file, '-d']],
+        ['bsdtar', ['-x', '-f', file, '-C']],
+      ]) {
+        const into = await fs.mkdtemp(join(work, `${tool}-`));
+        if (onpath([tool]) === null) {
+          check(process.env.CI !== 'true', `${what}: ${tool} is there to extract the zip (in CI it must be)`);
+          continue;
+        }
+        const run = spawnSync(tool, [...args, into], { env: { ...process.env, LC_ALL: 'C.UTF-8' } });
+        const count = run.status === 0 ? (await fs.readdir(into, { recursive: true })).filter((e) => e.endsWith('.p6')).length : 0;
+        check(run.status === 0 && count === 70, `${what}: ${tool} extracts all 70 tracks (status ${run.status}, ${count} tracks${run.stderr.length ? `, ${run.stderr.toString().trim()}` : ''})`);
+      }
+    }
+    await clean(visit, what);
+    await tab.close();
+  }
+  const what = 'thirty cuts in a row';
+  await emptydownloads();
+  const visit = await open(fileurl);
+  const { tab } = visit;
+  const shelf = Array.from({ length: 30 }, (_, i) => [`D${String(i).padStart(2, '0')}.DSK`, image(imagebytes, 100 + i)]);
+  const paths = await images(shelf);
+  for (const path of paths) {
+    await pick(tab, 'Disk image', [path]);
+    await (await control(tab, 'Cut into tracks', 'button')).click();
+    await until(tab, 'the zip offered', () => document.querySelector('#status a[download]') !== null);
+  }
+  let whole = 0;
+  for (const [name, bytes] of shelf) {
+    const zip = await saved(`${name.slice(0, 3)}-tracks.zip`);
+    let same = false;
+    try {
+      same = zip !== null && Buffer.compare(Buffer.concat(Object.keys(unzipSync(zip)).sort().map((n) => unzipSync(zip)[n])), Buffer.from(bytes)) === 0;
+    } catch {}
+    if (same) whole += 1;
+    else check(false, `${what}: ${name}'s tracks saved whole`);
+  }
+  check(whole === 30, `${what}: all 30 zips saved, whole (${whole})`);
+  await clean(visit, what);
+  await tab.close();
 });
 
 // Files dropped on the page: one is the image, two are a batch; only a drag
@@ -1197,14 +1343,27 @@ await group('axe_schemes', async () => {
 // always taken.
 await group('reload', async () => {
   const what = 'reload';
-  const [path] = await images([['KEPT.DSK', game]]);
+  const [path, other] = await images([
+    ['KEPT.DSK', game],
+    ['OTHER.DSK', changed(game, [9 * 4096])],
+  ]);
   const visit = await open(fileurl);
   const { tab } = visit;
   await pick(tab, 'Disk image', [path]);
+  await (await control(tab, 'Compare with', 'button')).uploadFile(other);
+  await until(tab, 'the comparison', () => document.getElementById('comparelook').textContent !== '');
   await tab.reload();
   await pause(1000);
-  const [files, look] = await tab.evaluate(() => [document.getElementById('image').files.length, document.getElementById('look').textContent]);
+  const [files, look, compared, comparelook] = await tab.evaluate(() => [
+    document.getElementById('image').files.length,
+    document.getElementById('look').textContent,
+    document.getElementById('compare').files.length,
+    document.getElementById('comparelook').textContent,
+  ]);
   check(files === 0 ? look === '' : look === '143,360 bytes: a full image.', `${what}: a file in the box after a reload (${files}) is the one the page takes (${JSON.stringify(look)})`);
+  // Firefox puts "Compare with"'s file back too: it is compared.
+  const comparedwords = '1 of 35 tracks differs: 09.';
+  check(compared === 0 || files === 0 ? comparelook === '' : comparelook.startsWith(comparedwords), `${what}: a file put back under "Compare with" (${compared}) is compared (${JSON.stringify(comparelook)})`);
   if (files > 0) {
     await emptydownloads();
     await (await control(tab, 'Cut into tracks', 'button')).click();
@@ -1342,8 +1501,10 @@ for (const [share, name] of shared('differential', shares.differential).entries(
       }
       return results;
     }, list);
+  // The characters a name can't hold on every computer, and the invisible
+  // ones that change how a name reads.
   // eslint-disable-next-line no-control-regex -- controls are among them
-  const reserved = /[<>:"/\\|?*\u0000-\u001f\u007f]/;
+  const reserved = /[<>:"/\\|?*\u0000-\u001f\u007f]|\p{Cf}/u;
   let agreed = 0;
   const disagreed = [];
   // Every share makes the same inputs and runs its own of them.
@@ -1423,6 +1584,17 @@ const cmpl = (a, b) =>
     .map((line) => line.trim().split(/\s+/))
     .map(([at, x, y]) => ({ at: Number(at) - 1, a: parseInt(x, 8), b: parseInt(y, 8) }));
 const hexlines = (path, all) => spawnSync(dumper, [...(all ? ['-v'] : []), '-C', path]).stdout.toString().trimEnd().split('\n');
+// What the page says of a track's differences (cmp -l's list), by sector
+// of 256 bytes: which differ, how many bytes, where the first is.
+function sectorline(d) {
+  const sectors = [...new Set(d.map((e) => Math.floor(e.at / 256)))];
+  const bytes = `${new Intl.NumberFormat('en').format(d.length)} ${d.length === 1 ? 'byte' : 'bytes'}`;
+  const first = (d[0].at % 256).toString(16).padStart(2, '0');
+  if (d.length === 1) return `Sector ${sectors[0]} differs: 1 byte, byte ${first}.`;
+  if (sectors.length === 1) return `Sector ${sectors[0]} differs: ${bytes}; the first is byte ${first}.`;
+  const which = sectors.length === 16 ? 'All 16 sectors' : `Sectors ${sectors.slice(0, -1).join(', ')} and ${sectors.at(-1)}`;
+  return `${which} differ: ${bytes}; the first is byte ${first} of sector ${sectors[0]}.`;
+}
 // A pane of the comparison: its lines, the bytes marked in its hex column
 // (offset -> the hex shown) and in its text column (offset -> the
 // character), and whether each mark in the hex holds whole bytes.
@@ -1486,11 +1658,6 @@ const dumpform = (lines, path) => {
 };
 const blanks = (paths) => Promise.all(paths.map(async (p) => (await fs.readFile(p)).every((b) => b === 0xff)));
 
-const changed = (bytes, at) => {
-  const copy = Uint8Array.from(bytes);
-  for (const i of at) copy[i] ^= 0x5a;
-  return copy;
-};
 // Two images set against each other, track by track: what the page says
 // and marks against cmp -l of the native tool's tracks, one table of pairs.
 for (const [share, name] of shared('compare', shares.compare).entries())
@@ -1530,7 +1697,7 @@ for (const [share, name] of shared('compare', shares.compare).entries())
     await pick(tab, 'Disk image', [pa]);
     await (await control(tab, 'Compare with', 'button')).uploadFile(pb);
     const said = await nonempty(tab, 'comparelook');
-    const head = differ.length === 0 ? 'The two images are the same' : `${differ.length} of 35 tracks ${differ.length === 1 ? 'differs' : 'differ'}: `;
+    const head = differ.length === 0 ? 'The two images are the same' : differ.length === trackcount ? 'All 35 tracks differ.' : `${differ.length} of 35 tracks ${differ.length === 1 ? 'differs' : 'differ'}: `;
     check(said?.startsWith(head), `${what}: the page says ${JSON.stringify(said)}`);
     const sizes = [p.a[1].length, p.b[1].length].map((n) => new Intl.NumberFormat('en').format(n));
     check(said?.includes(`Disk image, ${p.a[2] ? `${p.a[0]} holds ${p.a[2]}` : p.a[0]}: ${sizes[0]} bytes`) && said.includes(`Compare with, ${p.inner ? `${p.b[0]} holds ${p.inner}` : p.b[0]}: ${sizes[1]} bytes`), `${what}: with both sizes`);
@@ -1543,7 +1710,7 @@ for (const [share, name] of shared('compare', shares.compare).entries())
       await (await control(tab, want[n], 'button')).click();
       const line = await nonempty(tab, 'sidesline');
       const d = diffs[n];
-      const wantline = d.length === 0 ? `Track ${two(n)} is the same on both sides.` : `Track ${two(n)} differs in ${new Intl.NumberFormat('en').format(d.length)} ${d.length === 1 ? 'byte' : 'bytes'}, the first at offset ${d[0].at.toString(16)} (hexadecimal) in the track.`;
+      const wantline = d.length === 0 ? `Track ${two(n)} is the same on both sides.` : sectorline(d);
       check(line?.startsWith(wantline), `${what}: track ${two(n)}: ${JSON.stringify(line)}`);
       const [left, right] = [await pane(tab, 'left'), await pane(tab, 'right')];
       const marked = (m, side) => d.length === m.size && d.every((e) => m.get(e.at) === e[side].toString(16).padStart(2, '0'));
@@ -1566,7 +1733,8 @@ for (const [share, name] of shared('compare', shares.compare).entries())
 
   server.close();
 
-  // What can't be compared: a batch on either side, an empty zip.
+  // Several images under "Compare with" go to the table of every dump; what
+  // can't be compared: a batch under "Disk image", an empty zip.
   {
     const what = 'compare a batch';
     const [one, batch] = await images([
@@ -1577,7 +1745,7 @@ for (const [share, name] of shared('compare', shares.compare).entries())
     await pick(tab, 'Disk image', [one]);
     await (await control(tab, 'Compare with', 'button')).uploadFile(batch);
     const said = await nonempty(tab, 'comparelook');
-    check(said === 'BOTH.zip holds 2 images: a batch is not compared. Choose one image to compare with.', `${what}: ${JSON.stringify(said)}`);
+    check(said === '3 dumps, compared track by track in the table below.', `${what}: ${JSON.stringify(said)}`);
     check((await strip(tab)).every((n) => !/same|differs/.test(n)), `${what}: the strip is left plain`);
     const [empty, second] = await images([
       ['EMPTY.zip', zipSync({})],
@@ -1622,8 +1790,8 @@ await group('compare_mend', async () => {
     await (await control(tab, 'Track 03, blank', 'button')).click();
     await (await control(tab, 'Replace track 03', 'button')).uploadFile(new03);
     const status = await nonempty(tab, 'patchstatus');
-    check(status === 'Track 03 is replaced by NEW03.p6. Save the patched image to keep it: SHORT.DSK itself is not changed.', `${what}: ${JSON.stringify(status)}`);
-    check((await strip(tab))[3] === 'Track 03, blank, replaced', `${what}: the strip names track 03 "replaced"`);
+    check(status === 'Track 03 is now NEW03.p6. Save the patched image to keep it: SHORT.DSK itself is not changed.', `${what}: ${JSON.stringify(status)}`);
+    check((await strip(tab))[3] === 'Track 03, replaced', `${what}: the strip names track 03 "replaced", blank no longer`);
     // Dropped on track 17's button.
     const bytes17 = Array.from(await fs.readFile(new17));
     await tab.evaluate((bytes) => {
@@ -1634,33 +1802,62 @@ await group('compare_mend', async () => {
     }, bytes17);
     const named = await until(tab, 'track 17 replaced', () => document.querySelectorAll('#strip button')[17].getAttribute('aria-label').endsWith('replaced')).then(() => true, () => false);
     check(named && (await text(tab, '#look')).startsWith('5,000 bytes'), `${what}: a file dropped on track 17's button replaces it, and is not taken as the image`);
-    // Refused, each naming its size; the track left as it was.
-    for (const size of [0, 4095, 4097, imagebytes]) {
+    // Two files dropped on one track: refused, the track left as it was.
+    await tab.evaluate((bytes) => {
+      const data = new DataTransfer();
+      for (const name of ['A.p6', 'B.p6']) data.items.add(new File([new Uint8Array(bytes)], name));
+      const cell = document.querySelectorAll('#strip button')[9];
+      cell.dispatchEvent(new DragEvent('drop', { bubbles: true, cancelable: true, dataTransfer: data }));
+    }, bytes17);
+    await nonempty(tab, 'patchalert');
+    const twodropped = await tab.$eval('#patchalert [role=alert]', (e) => e.textContent).catch(() => null);
+    check(
+      twodropped === "Drop one file on a track's button to replace that track; 2 were dropped, and track 09 is left as it was." && (await strip(tab))[9] === 'Track 09, blank',
+      `${what}: two files dropped on track 09 are refused, the track as it was: ${JSON.stringify(twodropped)}`,
+    );
+    // Refused, each naming its size; the track left as it was. A file
+    // longer than a track is an image, whose track 05 is taken: one too
+    // short to hold it is refused too.
+    for (const [size, words] of [
+      [0, 'long, not 4,096 as a track is: track 05 is left as it was. Choose a track file of 4,096 bytes, an image, or a zip of tracks.'],
+      [4095, 'long, not 4,096 as a track is: track 05 is left as it was. Choose a track file of 4,096 bytes, an image, or a zip of tracks.'],
+      [4097, 'long and ends before track 05: track 05 is left as it was.'],
+    ]) {
       const [wrong] = await images([[`WRONG${size}.p6`, image(size, 3)]]);
       await (await control(tab, 'Track 05, blank', 'button')).click();
       await (await control(tab, 'Replace track 05', 'button')).uploadFile(wrong);
       await nonempty(tab, 'patchalert');
       const alert = await tab.$eval('#patchalert [role=alert]', (e) => e.textContent).catch(() => null);
       const bytes = `${new Intl.NumberFormat('en').format(size)} ${size === 1 ? 'byte' : 'bytes'}`;
-      check(alert === `WRONG${size}.p6 is ${bytes} long, not 4,096 as a track is: track 05 is left as it was.`, `${what}: a file of ${bytes} refused: ${JSON.stringify(alert)}`);
+      check(alert === `WRONG${size}.p6 is ${bytes} ${words}`, `${what}: a file of ${bytes} refused: ${JSON.stringify(alert)}`);
       check((await strip(tab))[5] === 'Track 05, blank', `${what}: track 05 left as it was`);
     }
     // The image's own track 05 again: no replacement.
     await (await control(tab, 'Replace track 05', 'button')).uploadFile(own05);
-    check((await nonempty(tab, 'patchstatus'))?.startsWith('OWN05.p6 holds the same bytes as track 05 of SHORT.DSK') && (await strip(tab))[5] === 'Track 05, blank', `${what}: the image's own track taken again is no replacement`);
+    const own = await nonempty(tab, 'patchstatus');
+    check(own === 'Track 05 is not replaced: OWN05.p6 holds the same bytes as track 05 of SHORT.DSK.' && (await strip(tab))[5] === 'Track 05, blank', `${what}: the image's own track taken again is no replacement: ${JSON.stringify(own)}`);
     // Item by item against cat of the native tool's tracks.
     const catted = async (replaced) => {
       const files = tracks.map((t, n) => replaced[n] ?? t);
       return new Uint8Array(spawnSync(cat, files, { maxBuffer: 1 << 20 }).stdout);
     };
+    // Saved: the file's own 5,000 bytes, then blank bytes as the tool pads,
+    // as far as the end of the last track replaced, with the new tracks in
+    // place: cat of the native tool's tracks, cut there.
     const savedpatch = async (replaced, why, named) => {
       await emptydownloads();
       await (await control(tab, 'Save patched image', 'button')).click();
-      const got = await savedonly('SHORT-patched.dsk', `${what}, ${why}`);
-      const want = await catted(replaced);
-      check(got !== null && got.length === imagebytes && Buffer.compare(Buffer.from(got), Buffer.from(want)) === 0, `${what}, ${why}: SHORT-patched.dsk is cat of the native tool's tracks with the new ones in place`);
+      const got = await savedonly('SHORT-patched.DSK', `${what}, ${why}`);
+      const end = (Math.max(...Object.keys(replaced).map(Number)) + 1) * tracksize;
+      const want = (await catted(replaced)).subarray(0, end);
+      check(got !== null && Buffer.compare(Buffer.from(got), Buffer.from(want)) === 0, `${what}, ${why}: SHORT-patched.DSK is cat of the native tool's tracks with the new ones in place, up to the end of the last (${got?.length} bytes)`);
       const saved = await text(tab, '#patchstatus');
-      check(saved === `Saved SHORT-patched.dsk: 143,360 bytes, SHORT.DSK with ${named} replaced. SHORT.DSK itself is not changed.`, `${what}, ${why}: ${JSON.stringify(saved)}`);
+      const size = new Intl.NumberFormat('en').format(end);
+      const blank = new Intl.NumberFormat('en').format(end - original.length - tracksize * Object.keys(replaced).length);
+      check(
+        saved === `Saved SHORT-patched.DSK: ${size} bytes, SHORT.DSK with ${named} replaced; past the 5,000 bytes of SHORT.DSK it goes on to the end of track ${two(end / tracksize - 1)}, with ${blank} blank bytes before that track. SHORT.DSK itself is not changed. Save SHORT-patched.DSK again`,
+        `${what}, ${why}: ${JSON.stringify(saved)}`,
+      );
     };
     await savedpatch({ 3: new03, 17: new17 }, 'tracks 03 and 17', 'tracks 03 and 17');
     check(Buffer.compare(await fs.readFile(path), Buffer.from(original)) === 0, `${what}: the chosen image itself is unchanged`);
@@ -1670,14 +1867,16 @@ await group('compare_mend', async () => {
     const said = await nonempty(tab, 'comparelook');
     check(said?.startsWith('2 of 35 tracks differ: 03 and 17.'), `${what}: compared with the original, the replaced tracks differ: ${JSON.stringify(said)}`);
     check(said?.includes('Disk image, SHORT.DSK (tracks 03 and 17 replaced): '), `${what}: the image's line names the tracks replaced: ${JSON.stringify(said)}`);
-    check((await strip(tab))[3] === 'Track 03, blank, replaced, differs', `${what}: "Track 03, blank, replaced, differs"`);
+    check((await strip(tab))[3] === 'Track 03, replaced, differs', `${what}: "Track 03, replaced, differs"`);
     await (await control(tab, 'Stop comparing', 'button')).click();
-    // Undo puts track 17 back.
-    await (await control(tab, 'Track 17, blank, replaced', 'button')).click();
+    // "Undo track 17" puts it back.
+    await (await control(tab, 'Track 17, replaced', 'button')).click();
     const line = await nonempty(tab, 'sidesline');
-    check(/^Track 17 differs in [\d,]+ bytes/.test(line ?? ''), `${what}: a replaced track shown against the image's own: ${JSON.stringify(line)}`);
-    await (await control(tab, 'Undo', 'button')).click();
-    check((await strip(tab))[17] === 'Track 17, blank', `${what}: "Undo" puts track 17 back`);
+    check(/^All 16 sectors differ: [\d,]+ bytes; the first is byte 00 of sector 0\./.test(line ?? ''), `${what}: a replaced track shown against the image's own: ${JSON.stringify(line)}`);
+    await (await control(tab, 'Undo track 17', 'button')).click();
+    check((await strip(tab))[17] === 'Track 17, blank', `${what}: "Undo track 17" puts track 17 back`);
+    const undone = await tab.evaluate(() => document.activeElement?.id);
+    check(undone === 'replace', `${what}: after "Undo track 17" the focus is on "Replace track 17" (${undone})`);
     await savedpatch({ 3: new03 }, 'track 03 after an undo', 'track 03');
     await clean(visit, what);
     await tab.close();
@@ -1697,11 +1896,11 @@ await group('compare_mend', async () => {
     await nonempty(tab, 'comparelook');
     await tab.$eval('#image', (e) => e.focus());
     const stops = [];
-    for (let i = 0; i < 4; ++i) {
+    for (let i = 0; i < 5; ++i) {
       await tab.keyboard.press('Tab');
       stops.push(await focusname(tab));
     }
-    check(JSON.stringify(stops) === JSON.stringify(['compare', 'stopcompare', 'Track 00, same', 'prefix']), `${what}: Tab stops ${JSON.stringify(stops)}`);
+    check(JSON.stringify(stops) === JSON.stringify(['compare', 'stopcompare', 'useall', 'Track 00, same', 'prefix']), `${what}: Tab stops ${JSON.stringify(stops)}`);
     await tab.keyboard.down('Shift');
     await tab.keyboard.press('Tab');
     await tab.keyboard.up('Shift');
@@ -1709,7 +1908,7 @@ await group('compare_mend', async () => {
     const moved = await focusname(tab);
     await tab.keyboard.press('Enter');
     const line = await nonempty(tab, 'sidesline');
-    check(moved === 'Track 01, differs' && line.startsWith('Track 01 differs in 1 byte, the first at offset 7 '), `${what}: the arrow moves to ${JSON.stringify(moved)}, Enter shows ${JSON.stringify(line)}`);
+    check(moved === 'Track 01, differs' && line.startsWith('Sector 0 differs: 1 byte, byte 07.'), `${what}: the arrow moves to ${JSON.stringify(moved)}, Enter shows ${JSON.stringify(line)}`);
     await tab.close();
   }
 
@@ -1738,6 +1937,289 @@ await group('compare_mend', async () => {
     await tab.close();
   }
 });
+
+// Real dumps mended as their owners would: each damage (a track scrambled,
+// a track unread, a dump cut short, two tracks swapped) of an image holding
+// a small file system, mended from the good dump in two actions after
+// choosing both ("Use every differing track", "Save patched image"), then
+// read back through its catalog, every file checked, and compared with the
+// good dump byte for byte. Then the other ways in: a track from the good
+// image itself or from a zip of its tracks, "Undo all", a drop beside the
+// strip, an image longer than 35 tracks saved with its tail and ending.
+await group('mend_dumps', async () => {
+  const { image: good } = diskfs.makedisk(40);
+  check(diskfs.read(good).files?.size === 20, 'mend: the good dump reads back, all 20 files');
+  const swap = (g, a, b) => {
+    const d = g.slice();
+    d.set(g.subarray(a * tracksize, (a + 1) * tracksize), b * tracksize);
+    d.set(g.subarray(b * tracksize, (b + 1) * tracksize), a * tracksize);
+    return d;
+  };
+  const damages = [
+    ['scrambled', (() => { const d = good.slice(); d.set(image(tracksize, 77), 5 * tracksize); return d; })(), '1 of 35 tracks differs: 05.'],
+    ['unread', (() => { const d = good.slice(); d.fill(0xff, 21 * tracksize, 22 * tracksize); return d; })(), '1 of 35 tracks differs: 21.'],
+    ['cut short', good.slice(0, 100000), '11 of 35 tracks differ: 24, 25, 26, 27, 28, 29, 30, 31, 32, 33 and 34.'],
+    ['swapped', swap(good, 17, 19), '2 of 35 tracks differ: 17 and 19.Track 17 holds what track 19 holds in good.dsk, and track 19 what 17 holds.'],
+  ];
+  for (const [damage, dump, said] of damages) {
+    const what = `mend a dump ${damage}`;
+    check(diskfs.read(dump).damaged !== undefined, `${what}: the damage shows through the file system (${diskfs.read(dump).damaged})`);
+    await emptydownloads();
+    const [dumppath, goodpath] = await images([
+      ['dump.dsk', dump],
+      ['good.dsk', good],
+    ]);
+    const visit = await open(fileurl);
+    const { tab } = visit;
+    await pick(tab, 'Disk image', [dumppath]);
+    await (await control(tab, 'Compare with', 'button')).uploadFile(goodpath);
+    const line = await nonempty(tab, 'comparelook');
+    check(line.startsWith(said), `${what}: the page says ${JSON.stringify(line)}`);
+    await (await control(tab, 'Use every differing track from good.dsk', 'button')).click();
+    const mended = await until(tab, 'no track differs', () => document.getElementById('comparelook').textContent.startsWith('The two images are the same')).then(() => true, () => false);
+    const marks = await strip(tab);
+    check(mended && marks.every((m) => !m.includes('differs')), `${what}: after "Use every differing track", no track differs (${JSON.stringify(await text(tab, '#comparelook'))})`);
+    check(!(await text(tab, '#comparelook')).includes('short,'), `${what}: the image's words follow the patched bytes: ${JSON.stringify(await text(tab, '#comparelook'))}`);
+    await (await control(tab, 'Save patched image', 'button')).click();
+    const saved = await savedonly('dump-patched.dsk', what);
+    check(saved !== null && Buffer.compare(Buffer.from(saved), Buffer.from(good)) === 0, `${what}: the mended image is the good dump, byte for byte`);
+    const back = saved === null ? { damaged: ['nothing saved'] } : diskfs.read(saved);
+    check(back.files?.size === 20, `${what}: every file reads back with its checksum (${back.damaged ?? 'all 20'})`);
+    await clean(visit, what);
+    await tab.close();
+  }
+
+  // The other ways to take a track, the words for each, and the undo.
+  {
+    const what = 'mend from an image and a zip';
+    const dump = good.slice();
+    dump.fill(0, 5 * tracksize, 7 * tracksize);
+    const tracks = Object.fromEntries(Array.from({ length: trackcount }, (_, n) => [`good${two(n)}.p6`, good.slice(n * tracksize, (n + 1) * tracksize)]));
+    const [dumppath, goodpath, zippath] = await images([
+      ['dump.dsk', dump],
+      ['good.dsk', good],
+      ['good-tracks.zip', zipSync(tracks)],
+    ]);
+    await emptydownloads();
+    const visit = await open(fileurl);
+    const { tab } = visit;
+    await pick(tab, 'Disk image', [dumppath]);
+    await (await control(tab, 'Track 05', 'button')).click();
+    await (await control(tab, 'Replace track 05', 'button')).uploadFile(goodpath);
+    check((await nonempty(tab, 'patchstatus')) === 'Track 05 is now track 05 of good.dsk. Save the patched image to keep it: dump.dsk itself is not changed.', `${what}: an image's own track: ${JSON.stringify(await text(tab, '#patchstatus'))}`);
+    await (await control(tab, 'Track 06', 'button')).click();
+    await (await control(tab, 'Replace track 06', 'button')).uploadFile(zippath);
+    await until(tab, 'track 06 replaced', () => document.getElementById('patchstatus').textContent.startsWith('Track 06'));
+    check((await text(tab, '#patchstatus')) === 'Track 06 is now good06.p6 from good-tracks.zip. Save the patched image to keep it: dump.dsk itself is not changed.', `${what}: a zip's track: ${JSON.stringify(await text(tab, '#patchstatus'))}`);
+    check((await strip(tab))[5] === 'Track 05, replaced' && (await strip(tab))[6] === 'Track 06, replaced', `${what}: the strip names both replaced`);
+    // A drop beside the strip, with tracks replaced, is refused; none is lost.
+    await tab.evaluate(() => {
+      const data = new DataTransfer();
+      data.items.add(new File([new Uint8Array(10)], 'STRAY.DSK'));
+      document.querySelector('h2').dispatchEvent(new DragEvent('drop', { bubbles: true, cancelable: true, dataTransfer: data }));
+    });
+    const refusal = await nonempty(tab, 'alert');
+    check(refusal === 'Drop the file on Disk image, Compare with or a track.' && (await text(tab, '#look')).startsWith('143,360 bytes') && (await strip(tab))[5] === 'Track 05, replaced', `${what}: a drop beside the controls is refused and the tracks kept: ${JSON.stringify(refusal)}`);
+    await (await control(tab, 'Save patched image', 'button')).click();
+    const saved = await savedonly('dump-patched.dsk', what);
+    check(saved !== null && Buffer.compare(Buffer.from(saved), Buffer.from(good)) === 0 && diskfs.read(saved).files?.size === 20, `${what}: the image saved is the good one, and reads back`);
+    await (await control(tab, 'Undo all', 'button')).click();
+    check((await text(tab, '#patchstatus')) === 'Every track is back as it is in dump.dsk.' && (await strip(tab)).every((m) => !m.includes('replaced')), `${what}: "Undo all" puts every track back`);
+    await clean(visit, what);
+    await tab.close();
+  }
+
+  // An image of 40 tracks, named .img, mended: saved whole, its ending kept.
+  {
+    const what = 'mend a longer image';
+    const forty = new Uint8Array(40 * tracksize);
+    forty.set(good);
+    forty.set(image(5 * tracksize, 9), imagebytes);
+    forty.fill(0x33, 20 * tracksize, 21 * tracksize);
+    const [fortypath, goodpath] = await images([
+      ['GAME.img', forty],
+      ['good.dsk', good],
+    ]);
+    await emptydownloads();
+    const visit = await open(fileurl);
+    const { tab } = visit;
+    await pick(tab, 'Disk image', [fortypath]);
+    await (await control(tab, 'Compare with', 'button')).uploadFile(goodpath);
+    await nonempty(tab, 'comparelook');
+    await (await control(tab, 'Track 20, differs', 'button')).click();
+    await (await control(tab, 'Use track 20 from good.dsk', 'button')).click();
+    await (await control(tab, 'Save patched image', 'button')).click();
+    const saved = await savedonly('GAME-patched.img', what);
+    const want = forty.slice();
+    want.set(good.subarray(20 * tracksize, 21 * tracksize), 20 * tracksize);
+    check(saved !== null && Buffer.compare(Buffer.from(saved), Buffer.from(want)) === 0, `${what}: every byte kept, the tail too, track 20 from good.dsk (${saved?.length} bytes)`);
+    const words = await text(tab, '#patchstatus');
+    check(words === 'Saved GAME-patched.img: 163,840 bytes, GAME.img with track 20 replaced; the 20,480 bytes past its 35 tracks are kept. GAME.img itself is not changed. Save GAME-patched.img again', `${what}: ${JSON.stringify(words)}`);
+    await clean(visit, what);
+    await tab.close();
+  }
+});
+
+// At a phone's width, both dumps show whole lines, 8 bytes each; the
+// first byte that differs is on screen when a track is shown; the two
+// scroll together.
+await group('mend_phone', async () => {
+  const what = 'phone';
+  const other = changed(game, [3 * tracksize + 3000]);
+  const [path, otherpath] = await images([
+    ['GAME.DSK', game],
+    ['OTHER.DSK', other],
+  ]);
+  const visit = await open(fileurl, { width: 390, height: 844 });
+  const { tab } = visit;
+  await pick(tab, 'Disk image', [path]);
+  await (await control(tab, 'Compare with', 'button')).uploadFile(otherpath);
+  await nonempty(tab, 'comparelook');
+  await (await control(tab, 'Track 03, differs', 'button')).click();
+  await nonempty(tab, 'sidesline');
+  const seen = await tab.evaluate(() => {
+    const pane = document.getElementById('left');
+    const mark = pane.querySelector('mark').getBoundingClientRect();
+    const box = pane.getBoundingClientRect();
+    const inside = (r, b) => r.left >= b.left && r.right <= b.right && r.top >= b.top && r.bottom <= b.bottom;
+    const viewport = { left: 0, top: 0, right: innerWidth, bottom: innerHeight };
+    return {
+      inpane: inside(mark, box),
+      inview: inside(mark, viewport),
+      wide: [...document.querySelectorAll('#left, #right')].every((p) => p.scrollWidth <= p.clientWidth),
+      first: pane.textContent.split('\n')[0],
+      widths: [...document.querySelectorAll('#left, #right')].map((p) => [p.scrollWidth, p.clientWidth]),
+    };
+  });
+  await tab.screenshot({ path: join(shots, `${which}-mend-390.png`) });
+  check(seen.inpane && seen.inview, `${what}: the first differing byte is on screen, inside its dump (${JSON.stringify(seen)})`);
+  check(seen.wide && /^00000000 {2}(?:[0-9a-f]{2} ){7}[0-9a-f]{2} {2}\|.{8}\|$/.test(seen.first), `${what}: whole lines of 8 bytes, no sideways scrolling (${JSON.stringify(seen.first)})`);
+  const follows = await tab.evaluate(async () => {
+    const [left, right] = [document.getElementById('left'), document.getElementById('right')];
+    left.scrollTop = 0;
+    await new Promise((done) => setTimeout(done, 100));
+    right.scrollTop = 200;
+    await new Promise((done) => setTimeout(done, 200));
+    return [left.scrollTop, right.scrollTop];
+  });
+  check(follows[0] === follows[1] && follows[0] > 0, `${what}: scrolling one dump scrolls the other (${follows})`);
+  await clean(visit, what);
+  await tab.close();
+});
+
+// A shelf of dumps of one disk, made from a seed with a damage plan: the
+// table's letters, counts and groups against md5 of the native tool's
+// tracks of every dump, worked out here; the merged image against the
+// undamaged one, or the refusal naming exactly the tracks without a
+// majority; the grid by keyboard.
+await group('shelf', async () => {
+  const blank = new Uint8Array(tracksize).fill(0xff);
+  const md5 = (bytes) => createHash('md5').update(bytes).digest('hex');
+  const blankmd5 = md5(blank);
+  for (const [seed, count] of [
+    [1, 5],
+    [2, 8],
+    [3, 4],
+  ]) {
+    const what = `shelf of ${count} dumps, seed ${seed}`;
+    const { image: base } = diskfs.makedisk(100 + seed);
+    let state = seed;
+    const next = (n) => {
+      state = (Math.imul(state, 1103515245) + 12345) >>> 0;
+      return (state >>> 16) % n;
+    };
+    // Each dump: damaged in one track, or not at all, or a copy of the one
+    // before; the plan's kinds in turn.
+    const dumps = [];
+    for (let i = 0; i < count; ++i) {
+      const d = base.slice();
+      const n = 1 + next(trackcount - 1);
+      const kind = (i + seed) % 5;
+      if (kind === 1) d.set(image(tracksize, seed * 10 + i), n * tracksize);
+      if (kind === 2) d.fill(0xff, n * tracksize, (n + 1) * tracksize);
+      if (kind === 3) dumps.push(d.slice(0, n * tracksize + 100));
+      else if (kind === 4 && i > 0) dumps.push(dumps[i - 1].slice());
+      else dumps.push(d);
+    }
+    const names = dumps.map((_, i) => `d${two(i)}.dsk`);
+    const paths = await images(dumps.map((d, i) => [names[i], d]));
+    // The native tool's tracks of each dump, as md5 gives them.
+    const sums = [];
+    for (const [i, d] of dumps.entries()) sums.push((await cuttracks(names[i], d)).map((t) => md5(readFileSync(t))));
+    const want = [];
+    const tied = [];
+    for (let n = 0; n < trackcount; ++n) {
+      const counts = new Map();
+      for (const row of sums) if (row[n] !== blankmd5) counts.set(row[n], (counts.get(row[n]) ?? 0) + 1);
+      const ranked = [...counts].sort((a, b) => b[1] - a[1]);
+      if (ranked.length > 1 && ranked[0][1] === ranked[1][1]) tied.push(n);
+      const letter = new Map(ranked.map(([sum], i) => [sum, String.fromCharCode(65 + i)]));
+      const blanks = sums.filter((row) => row[n] === blankmd5).length;
+      want.push(sums.map((row, r) => (row[n] === blankmd5 ? `${names[r]}, track ${two(n)}: blank, ${blanks} of ${count} dumps` : `${names[r]}, track ${two(n)}: version ${letter.get(row[n])}, ${counts.get(row[n])} of ${count} dumps`)));
+    }
+    await emptydownloads();
+    const visit = await open(fileurl);
+    const { tab } = visit;
+    await pick(tab, 'Disk image', [paths[0]]);
+    await (await control(tab, 'Compare with', 'button')).uploadFile(...paths.slice(1));
+    await until(tab, 'the table', () => document.querySelector('#shelf [role=grid]') !== null);
+    const got = await tab.$$eval('#shelf tr', (rows) => rows.slice(1).map((tr) => [...tr.querySelectorAll('td')].map((td) => td.getAttribute('aria-label'))));
+    const cells = want[0].map((_, r) => want.map((track) => track[r]));
+    const wrong = cells.flat().filter((c, i) => got.flat()[i] !== c);
+    check(wrong.length === 0 && got.flat().length === count * trackcount, `${what}: every cell named as md5 of the native tool's tracks says (${wrong.length} wrong${wrong.length ? `, first ${JSON.stringify(wrong[0])}` : ''})`);
+    // Dumps the same in every track, named together.
+    const alike = new Map();
+    sums.forEach((row, r) => alike.set(row.join(), [...(alike.get(row.join()) ?? []), names[r]]));
+    const groups = [...alike.values()].filter((g) => g.length > 1).map((g) => `${g.length === 2 ? g.join(' and ') : `${g.slice(0, -1).join(', ')} and ${g.at(-1)}`} are the same.`);
+    const lines = await tab.$$eval('#shelf > p:not([role])', (ps) => ps.map((p) => p.textContent));
+    check(JSON.stringify(lines) === JSON.stringify(groups), `${what}: the dumps alike are named: ${JSON.stringify(lines)}`);
+    await (await control(tab, 'Merge into one image', 'button')).click();
+    if (tied.length === 0) {
+      const merged = await savedonly('d00-merged.dsk', what);
+      check(merged !== null && Buffer.compare(Buffer.from(merged), Buffer.from(base)) === 0 && diskfs.read(merged).files?.size === 20, `${what}: the merged image is the undamaged one, and reads back`);
+    } else {
+      await until(tab, 'the refusal', () => document.querySelector('#shelf [role=status]').textContent !== '');
+      const said = await text(tab, '#shelf [role=status]');
+      const named = tied.length === 1 ? `Track ${two(tied[0])} has no majority` : `Tracks ${tied.slice(0, -1).map(two).join(', ')} and ${two(tied.at(-1))} have no majority`;
+      check(said.startsWith(named), `${what}: the merge names the tracks without a majority: ${JSON.stringify(said)}`);
+    }
+    // One Tab stop; the arrows move by cell; a cell chosen shows its track.
+    await tab.$eval('#shelf [role=grid] td', (td) => td.focus());
+    await tab.keyboard.press('ArrowRight');
+    await tab.keyboard.press('ArrowDown');
+    const at = await focusname(tab);
+    await tab.keyboard.press('Enter');
+    const line = await nonempty(tab, 'sidesline');
+    check(at === want[1][1] && line !== '', `${what}: the arrows move by cell (${JSON.stringify(at)}), Enter shows the track (${JSON.stringify(line)})`);
+    const stops = await tab.$$eval('#shelf [tabindex="0"]', (all) => all.length);
+    check(stops === 1, `${what}: the table is one Tab stop (${stops})`);
+    await clean(visit, what);
+    await tab.close();
+  }
+  // Two dumps that differ everywhere: all 35 named.
+  {
+    const what = 'shelf of three dumps, none alike';
+    const paths = await images([
+      ['A.dsk', image(imagebytes, 1)],
+      ['B.dsk', image(imagebytes, 2)],
+      ['C.dsk', image(imagebytes, 3)],
+    ]);
+    const { tab } = await open(fileurl);
+    await pick(tab, 'Disk image', [paths[0]]);
+    await (await control(tab, 'Compare with', 'button')).uploadFile(...paths.slice(1));
+    await until(tab, 'the table', () => document.querySelector('#shelf [role=grid]') !== null);
+    await (await control(tab, 'Merge into one image', 'button')).click();
+    await until(tab, 'the refusal', () => document.querySelector('#shelf [role=status]').textContent !== '');
+    const said = await text(tab, '#shelf [role=status]');
+    check(said === 'None of the 35 tracks has a majority: choose a version for each in the table.', `${what}: ${JSON.stringify(said)}`);
+    // Several images under "Disk image": no table.
+    await pick(tab, 'Disk image', paths.slice(0, 2));
+    const words = await text(tab, '#comparelook');
+    check(words === 'Choose one image under Disk image and the others under Compare with.' && (await tab.$$('#shelf [role=grid]')).length === 0, `${what}: a batch under "Disk image" is not compared: ${JSON.stringify(words)}`);
+    await tab.close();
+  }
+});
+
 
 // No accessibility violations, and screenshots at two widths, one with a
 // track on show and one of a batch.

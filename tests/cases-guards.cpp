@@ -1,5 +1,5 @@
-// The case tables of the guard against writing over the image, and of what
-// only DOS has.
+// The case tables of the guards against writing over the image and over a
+// split file already written, and of what only DOS has.
 
 #include "cases.h"
 
@@ -97,6 +97,78 @@ std::vector<Case> guardcases() {
               "number"),
   };
   cases.insert(cases.end(), linked.begin(), linked.end());
+  return cases;
+}
+
+// Two split names that are one file: the later name is refused, as a split
+// file that can't be opened.
+std::vector<Case> twincases() {
+  // Linked before the run, both names reach a file: nothing is written.
+  struct Twin {
+    std::string name;
+    bool hard;
+    std::string file, link; // link is made to file, which holds "old"
+  };
+  std::vector<Case> cases;
+  for (const Twin &t : std::vector<Twin>{
+           {"split_symbolic_link_to_earlier_split", false, "GAME00.p6",
+            "GAME07.p6"},
+           {"split_symbolic_link_to_later_split", false, "GAME20.p6",
+            "GAME03.p6"},
+           {"split_hard_link_between_splits", true, "GAME05.p6", "GAME30.p6"}})
+    cases.push_back(fails(
+                        t.name,
+                        [t](const Folder &f) {
+                          withgame(f);
+                          f.put(t.file, "old");
+                          if (t.hard)
+                            f.hardlink(t.file, t.link);
+                          else
+                            f.symlink(t.file, t.link);
+                        },
+                        {"GAME.DSK", "GAME"},
+                        cantopensplit(std::max(t.file, t.link)))
+                        .notondos(dos_nolinks));
+  // Two links to a third file.
+  cases.push_back(fails(
+                      "split_names_link_to_one_file",
+                      [](const Folder &f) {
+                        withgame(f);
+                        f.put("T.bin", "old");
+                        f.symlink("T.bin", "GAME02.p6");
+                        f.symlink("T.bin", "GAME09.p6");
+                      },
+                      {"GAME.DSK", "GAME"}, cantopensplit("GAME09.p6"))
+                      .notondos(dos_nolinks));
+  // A link to a split name that is not there yet reaches no file before the
+  // run: the file it reaches is found out as it is opened, once the earlier
+  // track has been written through one of the two names into file. The
+  // tracks between are new files.
+  struct Dangling {
+    std::string name;
+    int file, link; // link is made to file
+  };
+  for (const Dangling &d :
+       std::vector<Dangling>{{"split_dangling_link_to_earlier_split", 5, 9},
+                             {"split_dangling_link_to_later_split", 8, 3}}) {
+    const std::string file = splitname("GAME", d.file);
+    const std::string link = splitname("GAME", d.link);
+    const int earlier = std::min(d.file, d.link);
+    const int later = std::max(d.file, d.link);
+    Tree made = tracks(game, "GAME", 0, later);
+    const std::string track = made[splitname("GAME", earlier)];
+    made.erase(link);
+    made[file] = track;
+    cases.push_back(fails(
+                        d.name,
+                        [file, link](const Folder &f) {
+                          withgame(f);
+                          f.symlink(file, link);
+                        },
+                        {"GAME.DSK", "GAME"},
+                        cantopensplit(splitname("GAME", later)), made)
+                        .notondos(dos_nolinks));
+  }
   return cases;
 }
 

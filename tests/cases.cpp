@@ -13,7 +13,7 @@ std::vector<Case> makecases() {
                tracks(game, "GAME")),
   };
   for (auto group : {sizecases, namecases, arguments, splitfilecases,
-                     inputcases, guardcases}) {
+                     inputcases, guardcases, twincases}) {
     auto cases = group();
     all.insert(all.end(), cases.begin(), cases.end());
   }

@@ -148,6 +148,7 @@ std::vector<Case> arguments();      // cases-names.cpp
 std::vector<Case> splitfilecases(); // cases-files.cpp
 std::vector<Case> inputcases();     // cases-files.cpp
 std::vector<Case> guardcases();     // cases-guards.cpp
+std::vector<Case> twincases();      // cases-guards.cpp
 std::vector<Case> doscases();       // cases-guards.cpp
 
 } // namespace trakcuttest

@@ -497,6 +497,18 @@ std::vector<Sweep> sweeps() {
       "GAME.DSK");
   hardlink.dosready = false;
   hardlink.refusal = refused("GAME05\\.p6");
+  // Split files 5 and 12 are one file: where the check before the run is
+  // told that one of them is absent, the check at open refuses 12.
+  Sweep twins = row(
+      "hard_link_between_split_names",
+      [](const Folder &f) {
+        withgame(f);
+        f.put("GAME05.p6", "old");
+        f.hardlink("GAME05.p6", "GAME12.p6");
+      },
+      "GAME.DSK");
+  twins.dosready = false;
+  twins.refusal = cantopensplit("GAME12\\.p6");
   // The image is split file 3, named another way.
   Sweep splitnamed = row(
       "image_is_split_name", [](const Folder &f) { f.put("G03.p6", game); },
@@ -510,7 +522,11 @@ std::vector<Sweep> sweeps() {
   device.refusal = cantopensplit("NUL\\.[0-3][0-9]\\.p6");
   device.onposix = false;
   const std::vector<Sweep> whole = {row("image_file", leftovers, "GAME.DSK"),
-                                    piped, hardlink, splitnamed, device};
+                                    piped,
+                                    hardlink,
+                                    twins,
+                                    splitnamed,
+                                    device};
   std::vector<Sweep> dealt;
   for (const Sweep &sweep : whole)
     for (int part = 0; part < parts; ++part) {

@@ -16,11 +16,10 @@ struct Call {
   int nth = 0; // 1 for the first call of its syscall
   // What it does, whatever the platform names it: "open" (a file by its
   // name), "lookup" (what is at a name), "describe" (an open file), "read",
-  // "write" (bytes), "cut" (where a file ends), "close"; or, where it need
-  // not stop the run, "identify" (DOS's TRUENAME, as a file just made can't
-  // be the image; the 128-bit id of Windows, which has a fallback for the
-  // first file) or "" (a call that strace sees and the tool does not make
-  // itself).
+  // "write" (bytes), "cut" (where a file ends), "close"; "identify" (DOS's
+  // TRUENAME; the 128-bit id of Windows, which has a fallback for the first
+  // file, so that its failing need not stop the run); or "" (a call that
+  // strace sees and the tool does not make itself).
   std::string does;
   std::string file;     // the file it works on, as the tool named it
   bool upfront = false; // a check of a split file name before any is opened

@@ -1,150 +1,50 @@
 // The page's second look at an image: set against another image of the same
-// disk, track by track, and mended, a track at a time, from track files of
-// 4,096 bytes. The strip's buttons say which tracks differ and which are
+// disk, track by track, and mended from it, or from track files, images or
+// zips of tracks. The strip's buttons say which tracks differ and which are
 // replaced; a track shown is dumped from both sides, one under the other,
-// its differing bytes marked. "Save patched image" saves a new file, the
-// image as the tool cuts it with the replaced tracks in place: the chosen
-// file itself is never changed. Also the dump of one track, as hexdump -C
-// shows it, for the page's own view of a track.
+// its differing bytes marked and listed by sector. "Save patched image"
+// saves a new file: every byte of the chosen file, with the replaced tracks
+// written over theirs; the chosen file itself is never changed. Owns
+// "Compare with" and what it says (#compare, #stopcompare, #comparelook,
+// #legend), the two dumps (#sides) and the mending controls (#patch).
+import { offer, withdraw } from './download.js';
+import { differwords, patchedimage, patchedname, replacedwords, sectorwords, swaps, trackfrom, trackof } from './mend.js';
+import { differences, dumpwidth, markedruns, narrowwidth, samebytes, trackbytes, trackcount, tracknames, two } from './tracks.js';
 
-// The tool's sizes, and the words for numbers, which the page uses too.
-export const tracksize = 4096;
-export const trackcount = 35;
-export const imagebytes = tracksize * trackcount;
-export const blankbyte = 0xff;
-const dumpwidth = 16;
-// The hex column is this wide, however many bytes its line holds.
-const hexwidth = 48;
-
-export const two = (n) => String(n).padStart(2, '0');
-export const count = new Intl.NumberFormat('en');
-// A number with its noun, one or many: "1 byte", "5,000 bytes".
-export const counted = (n, one, many = `${one}s`) => `${count.format(n)} ${n === 1 ? one : many}`;
-const offset = (at) => at.toString(16).padStart(8, '0');
-const dumpchar = (b) => (b >= 0x20 && b < 0x7f ? String.fromCharCode(b) : '.');
-
-// Track numbers in a sentence: "03", "03 and 17", "03, 05 and 17".
-function tracklist(numbers) {
-  const named = numbers.map(two);
-  return named.length < 2 ? named.join('') : `${named.slice(0, -1).join(', ')} and ${named.at(-1)}`;
-}
-// The same with their noun: "track 03", "tracks 03 and 05".
-const tracknames = (numbers) => `${numbers.length === 1 ? 'track' : 'tracks'} ${tracklist(numbers)}`;
-
-// Track n of an image as the tool cuts it: past the image's end, 0xFF.
-export function trackbytes(bytes, n) {
-  const track = new Uint8Array(tracksize).fill(blankbyte);
-  track.set(bytes.subarray(n * tracksize, (n + 1) * tracksize));
-  return track;
-}
-
-// Whether the line of a dump at offset at holds what the line before does.
-function repeats(bytes, at) {
-  if (at === 0 || bytes.length - at < dumpwidth) return false;
-  for (let i = at; i < at + dumpwidth; ++i) if (bytes[i] !== bytes[i - dumpwidth]) return false;
-  return true;
-}
-
-// Writes the dump of bytes as hexdump -C does, through put(text, marked):
-// offset, 16 bytes in hex in two groups of eight, the text; a run of lines
-// that foldable(at) lets go as one "*". A byte that marked(at) names is
-// marked in the hex and in the text, and so is the gap between two.
-function writedump(bytes, put, foldable = (at) => repeats(bytes, at), marked = () => false) {
-  let folded = false;
-  for (let at = 0; at < bytes.length; at += dumpwidth) {
-    if (foldable(at)) {
-      if (!folded) put('*\n', false);
-      folded = true;
+// Fills box with the dump of bytes beside other, width bytes a line, the
+// offsets in marked (a Set) marked: each run of marked bytes is one <mark>
+// (one a byte would be thousands of elements for a track all different,
+// more than a screen reader can bear), described by what the other side
+// holds there, in the words describe(offsets) gives.
+function markeddump(box, bytes, other, marked, width, describe) {
+  const fragment = document.createDocumentFragment();
+  for (const [text, mark, offsets] of markedruns(bytes, other, marked, width)) {
+    if (!mark) {
+      fragment.append(text);
       continue;
     }
-    folded = false;
-    const row = bytes.subarray(at, at + dumpwidth);
-    put(`${offset(at)}  `, false);
-    let width = 0;
-    row.forEach((b, i) => {
-      const gap = i === 0 ? '' : i === 8 ? '  ' : ' ';
-      put(gap, i > 0 && marked(at + i - 1) && marked(at + i));
-      put(b.toString(16).padStart(2, '0'), marked(at + i));
-      width += gap.length + 2;
-    });
-    put(`${' '.repeat(hexwidth - width)}  |`, false);
-    row.forEach((b, i) => put(dumpchar(b), marked(at + i)));
-    put('|\n', false);
+    const element = document.createElement('mark');
+    element.textContent = text;
+    if (offsets.length > 0) element.title = describe(offsets);
+    fragment.append(element);
   }
-  put(offset(bytes.length), false);
-}
-
-// A track's bytes as hexdump -C shows them, as text.
-export function hexdump(bytes) {
-  let text = '';
-  writedump(bytes, (part) => {
-    text += part;
-  });
-  return text;
-}
-
-// Whether a and b hold the same bytes.
-export function samebytes(a, b) {
-  if (a.length !== b.length) return false;
-  for (let i = 0; i < a.length; ++i) if (a[i] !== b[i]) return false;
-  return true;
-}
-
-// The bytes at which two tracks differ.
-function differences(a, b) {
-  const at = [];
-  for (let i = 0; i < tracksize; ++i) if (a[i] !== b[i]) at.push(i);
-  return at;
-}
-
-// Fills box with the dump of bytes beside other: each run of the bytes
-// marked (the Set of offsets at which the two differ) is one <mark> (one a
-// byte would be thousands of elements for a track all different, more than
-// a screen reader can bear), and a line holding one is never folded, nor is
-// one the other side shows, so that both dumps keep their lines together.
-function markeddump(box, bytes, other, marked) {
-  const fragment = document.createDocumentFragment();
-  let text = '';
-  let inmark = false;
-  const flush = () => {
-    if (text === '') return;
-    if (inmark) {
-      const element = document.createElement('mark');
-      element.textContent = text;
-      fragment.append(element);
-    } else fragment.append(text);
-    text = '';
-  };
-  const put = (part, mark) => {
-    if (part === '') return;
-    if (mark !== inmark) flush();
-    inmark = mark;
-    text += part;
-  };
-  const foldable = (at) => {
-    if (!repeats(bytes, at) || !repeats(other, at)) return false;
-    for (let i = at; i < at + dumpwidth; ++i) if (marked.has(i)) return false;
-    return true;
-  };
-  writedump(bytes, put, foldable, (at) => marked.has(at));
-  flush();
   box.replaceChildren(fragment);
 }
 
 // Wires the page's comparing and mending. The page hands over what it has
 // of its own: read (its reading of chosen files, {file, size} each, into
-// images, a zip giving its files), verdict (its words for an image of
-// that size and those first bytes) and patchedname (the name to save a patched image under, from the
-// image's name). It calls strip(image, cells) when it shows the strip of
-// one image (or strip(null, []) when there is none) and show(n) when a
-// track is shown.
-export function comparer({ read, verdict, patchedname }) {
+// images, a zip giving its files, and {entries} for a zip of tracks),
+// verdict (its words for an image of that size and those first bytes),
+// strip (the strip's marks() and dumpshown()) and shelf (the table of
+// several dumps, for a choice of more than one image). It calls
+// image(image) when one image is chosen under "Disk image" (image(null)
+// when none is) and show(n) when a track is shown.
+export function comparer({ read, readtracks, verdict, strip, shelf }) {
   const $ = (id) => document.getElementById(id);
   const input = $('compare');
   const stop = $('stopcompare');
   const look = $('comparelook');
   const legend = $('legend');
-  const dump = $('dump');
   const sides = $('sides');
   const sidesline = $('sidesline');
   const panes = [$('left'), $('right')];
@@ -152,21 +52,28 @@ export function comparer({ read, verdict, patchedname }) {
   const patch = $('patch');
   const replacelabel = $('replacelabel');
   const replaceinput = $('replace');
+  const usetrack = $('usetrack');
+  const useall = $('useall');
   const undo = $('undo');
+  const undoall = $('undoall');
   const save = $('savepatched');
   const patchalert = $('patchalert');
   const patchstatus = $('patchstatus');
+  // Below this width a dump's line holds 8 bytes, so that both dumps show
+  // whole lines on a phone.
+  const narrow = matchMedia('(max-width: 30rem)');
 
-  // The image under "Disk image" and its strip's buttons, each with the
-  // name the page gave it; the tracks replaced (number -> {name, bytes});
-  // what "Compare with" holds; the track shown, or -1.
-  const state = { image: null, cells: [], replaced: new Map(), other: null, shown: -1, reading: 0, saved: null };
+  // The image under "Disk image"; the tracks replaced (number -> {bytes,
+  // from}); what "Compare with" holds; the track shown, or -1; whether the
+  // replacements since the last save are saved.
+  const state = { image: null, replaced: new Map(), other: null, others: null, shown: -1, reading: 0, saved: true };
 
   const nameof = (image) => (image.from ? `${image.from} holds ${image.name}` : image.name);
   // Track n of the image as it would be saved: replaced, or as cut.
   const lefttrack = (n) => state.replaced.get(n)?.bytes ?? trackbytes(state.image.bytes, n);
   const comparing = () => state.image !== null && state.other?.bytes instanceof Uint8Array;
   const replacednumbers = () => [...state.replaced.keys()].sort((a, b) => a - b);
+  const width = () => (narrow.matches ? narrowwidth : dumpwidth);
 
   function say(box, sentence, warn) {
     const line = document.createElement('p');
@@ -184,11 +91,17 @@ export function comparer({ read, verdict, patchedname }) {
     patchalert.replaceChildren(line);
   }
 
+  // The image's first 143,360 bytes as patched: what the strip, the
+  // verdict and the comparison are worked out from.
+  function patchedhead() {
+    if (state.replaced.size === 0) return state.image.bytes;
+    return patchedimage(state.image.bytes, new Map([...state.replaced].map(([n, r]) => [n, r.bytes]))).bytes;
+  }
+
   // The tracks that differ between the image, as patched, and the other.
   function differing() {
     const differ = [];
-    for (let n = 0; n < trackcount; ++n)
-      if (!samebytes(lefttrack(n), trackbytes(state.other.bytes, n))) differ.push(n);
+    for (let n = 0; n < trackcount; ++n) if (!samebytes(lefttrack(n), trackbytes(state.other.bytes, n))) differ.push(n);
     return differ;
   }
 
@@ -196,25 +109,25 @@ export function comparer({ read, verdict, patchedname }) {
   function showcomparison() {
     look.replaceChildren();
     stop.hidden = state.other === null;
-    const differ = comparing() ? new Set(differing()) : null;
-    state.cells.forEach(({ cell, base }, n) => {
-      const marks = [];
-      if (state.replaced.has(n)) marks.push('replaced');
-      if (differ !== null) marks.push(differ.has(n) ? 'differs' : 'same');
-      cell.setAttribute('aria-label', [base, ...marks].join(', '));
-      cell.classList.toggle('replaced', state.replaced.has(n));
-      cell.classList.toggle('differs', differ?.has(n) === true);
-      cell.classList.toggle('same', differ !== null && !differ.has(n));
-    });
+    const differ = comparing() ? differing() : null;
+    const differs = new Set(differ ?? []);
+    const head = state.image === null ? null : patchedhead();
+    strip.marks(head, (n) => [...(state.replaced.has(n) ? ['replaced'] : []), ...(differ === null ? [] : [differs.has(n) ? 'differs' : 'same'])]);
     const keys = [];
     if (differ !== null) keys.push('≠ differs', '= same');
     if (state.replaced.size > 0) keys.push('* replaced');
-    legend.hidden = keys.length === 0 || state.cells.length === 0;
+    legend.hidden = keys.length === 0 || state.image === null;
     legend.textContent = `Marks: ${keys.join(', ')}.`;
+    undoall.hidden = state.replaced.size < 2;
+    save.hidden = state.replaced.size === 0;
+    useall.hidden = differ === null || differ.length === 0;
+    if (!useall.hidden) useall.textContent = `Use every differing track from ${state.other.name}`;
     const { other } = state;
     if (other === null) return;
-    if (other.several !== undefined) {
-      say(look, `${other.several}: a batch is not compared. Choose one image to compare with.`, true);
+    if (other.shelf !== undefined) {
+      say(look, other.shelf);
+    } else if (other.several !== undefined) {
+      say(look, other.several, true);
     } else if (other.broken) {
       say(look, other.broken, true);
     } else if (other.bytes === null) {
@@ -222,16 +135,13 @@ export function comparer({ read, verdict, patchedname }) {
     } else if (state.image === null) {
       say(look, `To compare ${nameof(other)} with another image, choose one image under "Disk image" too.`);
     } else {
-      // In track order: differing() gives the numbers in order.
-      const tracks = [...differ];
-      say(
-        look,
-        tracks.length === 0
-          ? 'The two images are the same: all 35 tracks are alike, byte for byte, as the tool cuts them.'
-          : `${tracks.length} of 35 tracks ${tracks.length === 1 ? 'differs' : 'differ'}: ${tracklist(tracks)}.`,
-      );
+      say(look, differwords(differ));
+      const swapped = swaps(Array.from({ length: trackcount }, (_, n) => lefttrack(n)), Array.from({ length: trackcount }, (_, n) => trackbytes(other.bytes, n)), other.name);
+      for (const line of swapped) say(look, line);
       const patched = state.replaced.size === 0 ? '' : ` (${tracknames(replacednumbers())} replaced)`;
-      say(look, `Disk image, ${nameof(state.image)}${patched}: ${verdict(state.image.size, state.image.bytes)}`);
+      const as = state.replaced.size === 0 ? '' : 'as patched, ';
+      const size = state.replaced.size === 0 ? state.image.size : Math.max(state.image.size, head.length);
+      say(look, `Disk image, ${nameof(state.image)}${patched}: ${as}${verdict(size, head)}`);
       say(look, `Compare with, ${nameof(other)}: ${verdict(other.size, other.bytes)}`);
     }
   }
@@ -249,35 +159,39 @@ export function comparer({ read, verdict, patchedname }) {
     replacelabel.textContent = `Replace track ${two(n)}`;
     const replaced = state.replaced.get(n);
     undo.hidden = replaced === undefined;
-    save.hidden = state.replaced.size === 0;
+    undo.textContent = `Undo track ${two(n)}`;
     let right = null;
     let titled = null;
     const left = lefttrack(n);
     if (comparing()) {
       right = trackbytes(state.other.bytes, n);
-      titled = [`Track ${two(n)} of ${state.image.name}${replaced ? `, replaced from ${replaced.name}` : ''}`, `Track ${two(n)} of ${state.other.name}, compared with`];
+      titled = [`Track ${two(n)} of ${state.image.name}${replaced ? `, now ${replaced.from}` : ''}`, `Track ${two(n)} of ${state.other.name}, the image compared with`];
     } else if (replaced) {
       right = trackbytes(state.image.bytes, n);
-      titled = [`Track ${two(n)} as replaced, from ${replaced.name}`, `Track ${two(n)} as it is in ${state.image.name}`];
+      titled = [`Track ${two(n)} as replaced: ${replaced.from}`, `Track ${two(n)} as it is in ${state.image.name}`];
     }
+    usetrack.hidden = !comparing() || samebytes(left, right);
+    if (!usetrack.hidden) usetrack.textContent = `Use track ${two(n)} from ${state.other.name}`;
     sides.hidden = right === null;
-    dump.hidden = right !== null;
+    strip.dumpshown(right === null);
     if (right === null) {
       // Emptied, not only hidden: a browser may keep what is hidden in its
       // accessibility tree, and grow slow with thousands of lines there.
       for (const pane of panes) pane.replaceChildren();
       return;
     }
-    const differ = differences(left, right);
-    sidesline.textContent =
-      differ.length === 0
-        ? `Track ${two(n)} is the same on both sides.`
-        : `Track ${two(n)} differs in ${counted(differ.length, 'byte')}, the first at offset ${differ[0].toString(16)} (hexadecimal) in the track. The bytes that differ are marked, underlined and in bold.`;
-    const marked = new Set(differ);
+    const words = sectorwords(left, right);
+    sidesline.textContent = words === null ? `Track ${two(n)} is the same on both sides.` : `${words} The bytes that differ are marked, underlined and in bold.`;
+    const marked = new Set(differences(left, right));
+    const othername = [comparing() ? state.other.name : replaced ? replaced.from : '', state.image.name];
     [left, right].forEach((bytes, side) => {
       titles[side].textContent = titled[side];
-      markeddump(panes[side], bytes, side === 0 ? right : left, marked);
+      const otherbytes = side === 0 ? right : left;
+      const hex = (offsets) => offsets.map((at) => otherbytes[at].toString(16).padStart(2, '0')).join(' ');
+      markeddump(panes[side], bytes, otherbytes, marked, width(), (offsets) => `differs: ${side === 0 ? othername[0] : state.image.name} holds ${hex(offsets)}`);
     });
+    // The first byte that differs, on screen.
+    panes[0].querySelector('mark')?.scrollIntoView({ block: 'center', inline: 'nearest' });
   }
 
   function refresh() {
@@ -287,91 +201,105 @@ export function comparer({ read, verdict, patchedname }) {
 
   function clearpatchwords() {
     patchalert.replaceChildren();
-    patchstatus.textContent = '';
+    withdraw(patchstatus);
   }
 
-  // Puts file in the place of track n: refused unless it is 4,096 bytes;
-  // the image's own track again when it holds the same bytes.
+  // Puts bytes in the place of track n, from (the words for where they
+  // came from): the image's own track again when they are the same.
+  function put(n, bytes, from) {
+    if (samebytes(bytes, trackbytes(state.image.bytes, n))) state.replaced.delete(n);
+    else state.replaced.set(n, { bytes, from });
+    state.saved = false;
+  }
+
+  // Puts what file holds for track n in its place: a track file, an
+  // image's track, a zip's entry for it; refused, in words, otherwise.
   async function replace(n, file) {
     clearpatchwords();
-    if (file.size !== tracksize) {
-      refuse(`${file.name} is ${counted(file.size, 'byte')} long, not 4,096 as a track is: track ${two(n)} is left as it was.`);
-      return;
-    }
     const image = state.image;
-    let bytes = null;
-    try {
-      bytes = new Uint8Array(await file.arrayBuffer());
-    } catch {
-      bytes = null;
-    }
+    const taken = trackfrom(n, await readtracks(file, n));
     if (image !== state.image) return;
-    if (bytes === null || bytes.length !== tracksize) {
-      refuse(`${file.name} could not be read: choose it again. Track ${two(n)} is left as it was.`);
+    if (taken.refused !== undefined) {
+      refuse(taken.refused);
       return;
     }
-    const own = trackbytes(image.bytes, n);
-    if (samebytes(bytes, own)) {
-      state.replaced.delete(n);
-      patchstatus.textContent = `${file.name} holds the same bytes as track ${two(n)} of ${image.name}: the track is as it was.`;
-    } else {
-      state.replaced.set(n, { name: file.name, bytes });
-      patchstatus.textContent = `Track ${two(n)} is replaced by ${file.name}. Save the patched image to keep it: ${image.name} itself is not changed.`;
-    }
+    put(n, taken.bytes, taken.from);
+    withdraw(patchstatus, replacedwords(n, taken.from, image.name, { same: !state.replaced.has(n) }));
     refresh();
   }
 
-  function restore(n) {
-    state.replaced.delete(n);
+  // Takes tracks (numbers) from the image compared with.
+  function usefromother(tracks) {
     clearpatchwords();
-    patchstatus.textContent = `Track ${two(n)} is back as it is in ${state.image.name}.`;
+    for (const n of tracks) put(n, trackbytes(state.other.bytes, n), trackof(n, state.other.name));
+    withdraw(patchstatus, replacedwords(tracks, trackof(tracks, state.other.name), state.image.name));
+    refresh();
+  }
+
+  function restore(tracks, all = false) {
+    for (const n of tracks) state.replaced.delete(n);
+    state.saved = state.replaced.size === 0;
+    clearpatchwords();
+    withdraw(patchstatus, replacedwords(tracks, null, state.image.name, { all }));
     refresh();
     replaceinput.focus();
   }
 
-  // The image as the tool cuts it, with the replaced tracks in place.
-  function patched() {
-    const bytes = new Uint8Array(imagebytes);
-    for (let n = 0; n < trackcount; ++n) bytes.set(lefttrack(n), n * tracksize);
-    return bytes;
-  }
-
-  function savepatched() {
+  async function savepatched() {
     clearpatchwords();
-    const name = patchedname(state.image.name);
-    if (state.saved !== null) URL.revokeObjectURL(state.saved);
-    state.saved = URL.createObjectURL(new Blob([patched()], { type: 'application/octet-stream' }));
-    const link = document.createElement('a');
-    link.href = state.saved;
-    link.download = name;
-    link.click();
-    patchstatus.textContent = `Saved ${name}: 143,360 bytes, ${state.image.name} with ${tracknames(replacednumbers())} replaced. ${state.image.name} itself is not changed.`;
+    const image = state.image;
+    const whole = await image.whole();
+    if (image !== state.image) return;
+    if (whole === null) {
+      refuse(`${image.name} could not be read again to save it: choose it again. Nothing was saved.`);
+      return;
+    }
+    const saved = patchedimage(whole, new Map([...state.replaced].map(([n, r]) => [n, r.bytes])), image.name);
+    offer(patchstatus, saved.bytes, patchedname(image.name), saved.sentence);
+    state.saved = true;
   }
 
   async function choose(files) {
     const reading = ++state.reading;
     if (files.length === 0) {
       state.other = null;
+      state.others = null;
+      shelf.show(null);
       refresh();
       return;
     }
     const images = await read(Array.from(files, (file) => ({ file, size: file.size })));
     if (reading !== state.reading) return;
-    if (images.length === 1) state.other = images[0];
-    else state.other = { several: images[0]?.from ? `${images[0].from} holds ${images.length} images` : `${images.length} images are chosen` };
+    state.others = images.length === 1 ? null : images;
+    state.other = images.length === 1 ? images[0] : shelved();
     refresh();
   }
-
-  input.addEventListener('change', () => {
-    choose(input.files).catch((error) => {
-      state.other = { broken: `${input.files[0]?.name ?? 'The file'} could not be compared (${error.message}): choose it again.` };
+  // Several images under "Compare with": the table of every dump, the Disk
+  // image first; none without one image under "Disk image".
+  function shelved() {
+    if (state.others === null) {
+      shelf.show(null);
+      return state.other;
+    }
+    if (state.image === null) {
+      shelf.show(null);
+      return { several: 'Choose one image under Disk image and the others under Compare with.' };
+    }
+    return shelf.show([state.image, ...state.others]);
+  }
+  const choosing = (files) =>
+    choose(files).catch((error) => {
+      state.other = { broken: `${files[0]?.name ?? 'The file'} could not be compared (${error.message}): choose it again.` };
       refresh();
     });
-  });
+
+  input.addEventListener('change', () => choosing(input.files));
   stop.addEventListener('click', () => {
     input.value = '';
     ++state.reading;
     state.other = null;
+    state.others = null;
+    shelf.show(null);
     refresh();
     input.focus();
   });
@@ -385,47 +313,79 @@ export function comparer({ read, verdict, patchedname }) {
         replaceinput.value = '';
       });
   });
-  undo.addEventListener('click', () => restore(state.shown));
-  save.addEventListener('click', savepatched);
-  // A track file dropped on a track's button replaces that track, and is
-  // not taken as an image by the page.
-  const strip = $('strip');
-  strip.addEventListener('drop', (event) => {
-    const cell = event.target.closest?.('button');
-    const n = state.cells.findIndex((c) => c.cell === cell);
-    if (n < 0 || !event.dataTransfer?.types.includes('Files')) return;
-    event.preventDefault();
-    event.stopPropagation();
-    document.body.classList.remove('drop');
-    const files = event.dataTransfer.files;
-    cell.click();
-    if (files.length !== 1) {
-      clearpatchwords();
-      refuse(`Drop one track file on a track's button to replace that track; ${files.length} were dropped, and track ${two(n)} is left as it was.`);
-      return;
-    }
-    replace(n, files[0]);
-  });
-  // Both dumps scroll together, line for line.
+  usetrack.addEventListener('click', () => usefromother([state.shown]));
+  useall.addEventListener('click', () => usefromother(differing()));
+  undo.addEventListener('click', () => restore([state.shown]));
+  undoall.addEventListener('click', () => restore(replacednumbers(), true));
+  save.addEventListener('click', () => savepatched());
+  // Both dumps scroll together, line for line and column for column.
   panes.forEach((pane, side) => {
     pane.addEventListener('scroll', () => {
       panes[1 - side].scrollTop = pane.scrollTop;
+      panes[1 - side].scrollLeft = pane.scrollLeft;
     });
   });
+  narrow.addEventListener('change', showtrack);
+  // A file the browser put back in the box (Firefox does, on a reload) is
+  // the one to compare with.
+  if (input.files.length > 0) choosing(input.files);
+  else
+    addEventListener('load', () => {
+      if (input.files.length > 0 && state.reading === 0) choosing(input.files);
+    });
 
   return {
-    strip(image, cells) {
+    image(image) {
       state.image = image;
-      state.cells = cells.map((cell) => ({ cell, base: cell.getAttribute('aria-label') }));
       state.replaced.clear();
+      state.saved = true;
       state.shown = -1;
+      if (state.others !== null) state.other = shelved();
       clearpatchwords();
       refresh();
+    },
+    // Track n of dump (one of the shelf's) beside common, the dump holding
+    // the most common version of it (null where every dump has it blank).
+    showdump(n, dump, common) {
+      state.shown = -1;
+      clearpatchwords();
+      patch.hidden = true;
+      sides.hidden = false;
+      strip.dumpshown(false);
+      const left = trackbytes(dump.bytes, n);
+      const right = trackbytes(common?.bytes ?? new Uint8Array(), n);
+      const words = sectorwords(left, right);
+      sidesline.textContent = words === null ? `Track ${two(n)} of ${dump.name} is the most common version.` : `${words} The bytes that differ are marked, underlined and in bold.`;
+      titles[0].textContent = `Track ${two(n)} of ${dump.name}`;
+      titles[1].textContent = common === null ? `Track ${two(n)}, blank in every dump` : `Track ${two(n)} as most dumps hold it, in ${common.name}`;
+      const marked = new Set(differences(left, right));
+      [left, right].forEach((bytes, side) => {
+        const otherbytes = side === 0 ? right : left;
+        const hex = (offsets) => offsets.map((at) => otherbytes[at].toString(16).padStart(2, '0')).join(' ');
+        markeddump(panes[side], bytes, otherbytes, marked, width(), (offsets) => `differs: ${side === 0 ? 'the most common version' : dump.name} holds ${hex(offsets)}`);
+      });
+      panes[0].querySelector('mark')?.scrollIntoView({ block: 'center', inline: 'nearest' });
     },
     show(n) {
       state.shown = n;
       clearpatchwords();
       showtrack();
     },
+    // Files dropped on track n's button: one replaces that track.
+    dropped(n, files) {
+      if (files.length !== 1) {
+        clearpatchwords();
+        refuse(`Drop one file on a track's button to replace that track; ${files.length} were dropped, and track ${two(n)} is left as it was.`);
+        return;
+      }
+      replace(n, files[0]);
+    },
+    // Files dropped on "Compare with".
+    compare(files) {
+      input.files = files;
+      choosing(files);
+    },
+    // Whether tracks are replaced and not saved since.
+    unsaved: () => state.replaced.size > 0 && !state.saved,
   };
 }

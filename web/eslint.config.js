@@ -17,7 +17,13 @@ export default [
       'no-empty': ['error', { allowEmptyCatch: true }],
     },
   },
-  { files: ['web/page.js', 'web/compare.js'], languageOptions: { globals: globals.browser } },
+  // The page's rules run in Node's tests as in the browser: only what both
+  // give, no DOM. Its UI modules have the browser's.
+  {
+    files: ['web/tracks.js', 'web/names.js', 'web/words.js', 'web/zipread.js', 'web/images.js', 'web/cutter.js', 'web/join.js', 'web/zips.js', 'web/mend.js', 'web/versions.js'],
+    languageOptions: { globals: globals['shared-node-browser'] },
+  },
+  { files: ['web/page.js', 'web/compare.js', 'web/strip.js', 'web/download.js', 'web/shelf.js', 'bench/floor.js'], languageOptions: { globals: globals.browser } },
   { files: ['**/*.mjs', 'web/eslint.config.js'], languageOptions: { globals: globals.node } },
   // The browser test and the bench hand functions to the page, to run there.
   {
