@@ -1,9 +1,10 @@
 # cmake -DSOURCE=top -DDOC=file -DFOLDERS=tests|web -P docnames.cmake
 # Every file under each of FOLDERS (web/node_modules, the npm packages, aside)
 # is named in DOC, as the tree holds it today: some item of DOC (a
-# paragraph, a bullet of a list or a row of a table) holds its path from the
-# top in backquotes, `tests/harness.h`, or holds its folder's, `web/`, and
-# its name, `page.js`. Fails naming each file that DOC does not name.
+# paragraph, a bullet of a list with the lists nested in it, or a row of a
+# table) holds its path from the top in backquotes, `tests/harness.h`, or
+# holds its folder's, `web/`, and its name, `page.js`. Fails naming each
+# file that DOC does not name.
 cmake_minimum_required(VERSION 3.25)
 string(REPLACE "|" ";" FOLDERS "${FOLDERS}")
 get_filename_component(SOURCE ${SOURCE} ABSOLUTE)
@@ -14,7 +15,7 @@ string(REPLACE "\n" ";" lines "${text}")
 set(items "")
 set(item "")
 foreach(line IN LISTS lines)
-  if(line MATCHES "^ *$" OR line MATCHES "^ *([-*]|[0-9]+\\.|#+|\\|) ")
+  if(line MATCHES "^ *$" OR line MATCHES "^([-*]|[0-9]+\\.|#+|\\|) ")
     list(APPEND items "${item}")
     set(item "")
   endif()
