@@ -1,12 +1,15 @@
 # Small helpers the other files share.
 
 # The language and warnings of every program built here, and no build path
-# in what is built, whatever the build type.
+# in what is built, whatever the build type. A switch over an enumeration
+# that misses one of its values is always an error: each platform layer
+# switches over the fault kinds (src/faultkinds.h), so that a layer not told
+# of a new kind does not build.
 function(trakcut_compile_options target)
   set_target_properties(${target} PROPERTIES CXX_STANDARD 17
     CXX_STANDARD_REQUIRED ON CXX_EXTENSIONS OFF)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic
-    $<$<BOOL:${TRAKCUT_WERROR}>:-Werror>
+    -Werror=switch $<$<BOOL:${TRAKCUT_WERROR}>:-Werror>
     -ffile-prefix-map=${CMAKE_SOURCE_DIR}=.
     -ffile-prefix-map=${CMAKE_BINARY_DIR}=.)
 endfunction()

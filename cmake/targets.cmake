@@ -205,8 +205,8 @@ function(target name)
 endfunction()
 
 # checktargets(): after the table, a name in TRAKCUT_TARGETS that is no row
-# nor group is a mistake; and the rows' purposes and the group are written
-# to BUILD/rows.cmake, for the test that CI installs them.
+# nor group is a mistake; and the rows, their purposes and the group are
+# written to BUILD/rows.cmake, for the test that CI runs and installs them.
 function(checktargets)
   get_property(rows GLOBAL PROPERTY TRAKCUT_ROWS)
   get_property(linuxrows GLOBAL PROPERTY TRAKCUT_GROUP_linux)
@@ -219,8 +219,8 @@ function(checktargets)
   endforeach()
   get_property(written GLOBAL PROPERTY TRAKCUT_ROWS_WRITTEN)
   file(WRITE ${CMAKE_BINARY_DIR}/rows.cmake
-    "# Written by cmake/targets.cmake: each row's purposes in pkg/packages.txt.\n"
-    "set(defaultrows ${TRAKCUT_DEFAULT_TARGETS})\n"
+    "# Written by cmake/targets.cmake: the rows, each one's purposes in pkg/packages.txt.\n"
+    "set(rows ${rows})\n" "set(defaultrows ${TRAKCUT_DEFAULT_TARGETS})\n"
     "set(group_linux ${linuxrows})\n" "${written}")
 endfunction()
 
@@ -235,10 +235,10 @@ target(dos     PLATFORM dos TOOLCHAIN dos.cmake EMULATOR dosbox NEEDS g++
 target(wasm    PLATFORM wasi TOOLCHAIN wasi.cmake EMULATOR node
   NEEDS clang++ wasm-ld wasm-opt BUILD_TYPE Release PACKAGES wasm page)
 # Debian's other architectures, under qemu-user, each of the group linux
-# (what the linux preset runs): the name of its preset, of its toolchain
-# file and of its line in pkg/packages.txt; the qemu-user program; the GNU
-# triple of the cross compiler and its sysroot. .ci/run reads their names
-# from these lines.
+# (what the linux preset runs; -DTRAKCUT_TARGETS=ARCH on it runs one): the
+# name of its toolchain file and of its line in pkg/packages.txt; the
+# qemu-user program; the GNU triple of the cross compiler and its sysroot.
+# .ci/run reads their names from these lines.
 function(linux arch qemu triple)
   target(${arch} PLATFORM posix TOOLCHAIN ${arch}.cmake
     EMULATOR qemu ${qemu} /usr/${triple} NEEDS ${triple}-g++
@@ -254,3 +254,4 @@ linux(s390x    qemu-s390x     s390x-linux-gnu)
 linux(mips64el qemu-mips64el  mips64el-linux-gnuabi64)
 linux(powerpc  qemu-ppc       powerpc-linux-gnu)
 linux(m68k     qemu-m68k      m68k-linux-gnu)
+linux(hppa     qemu-hppa      hppa-linux-gnu)

@@ -69,11 +69,24 @@ if(WIN32 OR TRAKCUT_STATIC)
   target_link_options(trakcut PRIVATE -static)
 endif()
 if(NOT WIN32 AND NOT TRAKCUT_DOS AND NOT TRAKCUT_WASI AND TRAKCUT_HARDENING)
-  # The hardening Debian's dpkg-buildflags gives; fortify needs the optimiser.
-  target_compile_options(trakcut PRIVATE -fstack-protector-strong
-    $<$<NOT:$<CONFIG:Debug>>:-U_FORTIFY_SOURCE -D_FORTIFY_SOURCE=2>)
+  # The hardening Debian's dpkg-buildflags gives, each flag asked of the
+  # compiler or linker first, with warnings as errors: hppa's GCC only
+  # warns that it has no stack protector. Fortify needs the optimiser.
+  include(CheckCXXCompilerFlag)
   include(CheckLinkerFlag)
+  set(CMAKE_REQUIRED_FLAGS "-Werror -O2")
+  check_cxx_compiler_flag(-fstack-protector-strong TRAKCUT_STACK_PROTECTOR)
+  check_cxx_compiler_flag("-U_FORTIFY_SOURCE -D_FORTIFY_SOURCE=2"
+    TRAKCUT_FORTIFY)
   check_linker_flag(CXX LINKER:-z,relro,-z,now TRAKCUT_RELRO)
+  unset(CMAKE_REQUIRED_FLAGS)
+  if(TRAKCUT_STACK_PROTECTOR)
+    target_compile_options(trakcut PRIVATE -fstack-protector-strong)
+  endif()
+  if(TRAKCUT_FORTIFY)
+    target_compile_options(trakcut PRIVATE
+      $<$<NOT:$<CONFIG:Debug>>:-U_FORTIFY_SOURCE -D_FORTIFY_SOURCE=2>)
+  endif()
   if(TRAKCUT_RELRO) # GNU and LLVM linkers; Apple's has no such flag
     target_link_options(trakcut PRIVATE LINKER:-z,relro,-z,now)
   endif()

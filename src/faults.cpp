@@ -1,6 +1,7 @@
 // The fault points' one engine, for every platform: it reads the plan once,
-// traces each call and tells each whether it is to fail, and how. The
-// platform layer supplies the environment and standard error (faults.h).
+// traces each call and tells each whether it is to fail, and how, by the
+// table of kinds (faultkinds.h). The platform layer supplies the
+// environment and standard error (faults.h).
 
 #include "faults.h"
 
@@ -10,13 +11,6 @@
 namespace faults {
 
 namespace {
-
-// What each call does, as a trace names it, in call's order.
-constexpr const char *callnames[] = {"open", "lookup", "describe", "identify",
-                                     "read", "write",  "cut",      "close"};
-static_assert(sizeof callnames / sizeof *callnames ==
-                  static_cast<std::size_t>(call::close) + 1,
-              "a name for every kind of call");
 
 // The message for a wrong TRAKCUT_FAULTS, before its value and a quote.
 constexpr char wrongplan[] =
@@ -53,51 +47,10 @@ plan parse(const char *text) {
   p.wrong = true;
   if (at == text || n == 0 || *at++ != ':')
     return p;
-  static const struct {
-    const char *name;
-    kind suffered;
-  } kinds[] = {{"io", kind::io},
-               {"access", kind::access},
-               {"nospace", kind::nospace},
-               {"absent", kind::absent},
-               {"interrupted", kind::interrupted},
-               {"short", kind::shortened},
-               {"zero", kind::zero},
-               {"device", kind::device}};
-  static_assert(sizeof kinds / sizeof *kinds ==
-                    static_cast<std::size_t>(kind::device),
-                "a plan word for every kind but none");
-  for (const auto &k : kinds)
-    if (same(at, k.name))
-      p = {false, n, k.suffered, false};
+  for (const kindrow &row : kinds)
+    if (same(at, row.word))
+      p = {false, n, row.suffered, false};
   return p;
-}
-
-// Only an open finds a device, only a transfer of bytes is cut short or
-// interrupted, only a write moves nothing: a kind that does not fit the call
-// is io.
-kind fitted(kind k, call what) {
-  const bool transfer = what == call::read || what == call::write;
-  bool fits = true;
-  switch (k) {
-  case kind::none:
-  case kind::io:
-  case kind::access:
-  case kind::nospace:
-  case kind::absent:
-    break;
-  case kind::interrupted:
-  case kind::shortened:
-    fits = transfer;
-    break;
-  case kind::zero:
-    fits = what == call::write;
-    break;
-  case kind::device:
-    fits = what == call::open;
-    break;
-  }
-  return fits ? k : kind::io;
 }
 
 void say(const char *text) { writeerror(text, std::strlen(text)); }

@@ -73,10 +73,7 @@ bool dosfunction(registers &r, call what, const char *path = nullptr) {
       'i', 'n', 't', '2', '1', '/', digits[service >> 4], digits[service & 15],
       '\0'};
   std::uint16_t error = generalfailure;
-  faults::kind k = faults::fault(what, name, path, r.bx);
-  if (k == faults::kind::nospace && what != call::write)
-    k = faults::kind::io; // DOS has no such error: a write tells of it
-  switch (k) {
+  switch (faults::fault(what, name, path, r.bx)) {
   case faults::kind::none:
     return dos::int21(r);
   case faults::kind::device: // the name is a device's now

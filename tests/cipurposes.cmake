@@ -1,10 +1,12 @@
 # cmake -DSOURCE=dir -DROWS=file -P cipurposes.cmake
-# CI installs what each preset it runs needs: the packages of the purposes
-# .ci/run installs (.ci/run --plan) hold those of every purpose a preset
-# needs, namely the PACKAGES of each row of its TRAKCUT_TARGETS (ROWS, which
-# the configure writes from cmake/targets.cmake) and what its settings ask
-# for. Fails naming each preset's missing packages and their purposes, or
-# where pkg/packages takes a purpose it doesn't know.
+# CI runs every row and installs what each preset it runs needs: each row
+# of cmake/targets.cmake (ROWS, which the configure writes from it) is in
+# the TRAKCUT_TARGETS of some preset that .ci/run runs (.ci/run --plan), and
+# the packages of the purposes it installs hold those of every purpose a
+# preset needs, namely the PACKAGES of each row of its TRAKCUT_TARGETS and
+# what its settings ask for. Fails naming each row that CI runs nowhere,
+# each preset's missing packages and their purposes, or where pkg/packages
+# takes a purpose it doesn't know.
 cmake_minimum_required(VERSION 3.25)
 
 # packagesof(OUT PURPOSE...): pkg/packages' list, or its refusal.
@@ -30,7 +32,8 @@ macro(presetvariables preset)
   endforeach()
 endmacro()
 
-# needs(OUT PRESET): the purposes the configure PRESET needs.
+# needs(OUT PRESET): the purposes the configure PRESET needs; the rows it
+# runs are added to the global list run.
 function(needs out preset)
   presetvariables(${preset})
   set(purposes tool)
@@ -47,9 +50,11 @@ function(needs out preset)
       if(DEFINED group_${row})
         foreach(member IN LISTS group_${row})
           list(APPEND purposes ${row_${member}})
+          set_property(GLOBAL APPEND PROPERTY run ${member})
         endforeach()
       elseif(DEFINED row_${row})
         list(APPEND purposes ${row_${row}})
+        set_property(GLOBAL APPEND PROPERTY run ${row})
       else()
         message(FATAL_ERROR "preset ${preset}: ${row} is no row of ${ROWS}")
       endif()
@@ -79,6 +84,9 @@ foreach(purposes IN ITEMS "no-such-purpose" "suite;no-such-purpose" "")
 endforeach()
 
 include(${ROWS})
+if(NOT rows)
+  message(FATAL_ERROR "${ROWS} names no rows: configure again")
+endif()
 execute_process(COMMAND bash ${SOURCE}/.ci/run --plan
   OUTPUT_VARIABLE plan COMMAND_ERROR_IS_FATAL ANY)
 string(REGEX MATCH "purposes ([^\n]*)" _ "${plan}")
@@ -121,10 +129,17 @@ foreach(workflow IN LISTS workflows)
     endif()
   endforeach()
 endforeach()
+get_property(run GLOBAL PROPERTY run)
+foreach(row IN LISTS rows)
+  if(NOT row IN_LIST run)
+    string(APPEND failures "  the row ${row} is in no preset CI runs\n")
+  endif()
+endforeach()
 if(failures)
   list(JOIN installed " " installed)
-  message(FATAL_ERROR "CI installs the purposes ${installed}, which leave "
-    "out what its presets need (pkg/packages.txt):\n${failures}")
+  message(FATAL_ERROR "CI, installing the purposes ${installed}, leaves out "
+    "a row, or what its presets need (pkg/packages.txt):\n${failures}")
 endif()
 list(JOIN workflows " " workflows)
-message("CI installs every purpose its presets need: ${workflows}")
+message("CI runs every row and installs every purpose its presets need: "
+  "${workflows}")

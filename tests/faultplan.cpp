@@ -150,19 +150,34 @@ TEST(FaultPlan, DeviceRefusedAtOpen) {
             "");
 }
 
-// The kinds of fault that do not fit a call that does what: only an open
-// finds a device, only a transfer of bytes is cut short or interrupted, only
-// a write moves nothing.
+// The kinds of fault that do not fit a call that does what, by the table
+// of kinds (src/faultkinds.h).
 std::vector<std::string> misfits(const std::string &what) {
-  const bool transfer = what == "read" || what == "write";
   std::vector<std::string> kinds;
-  if (!transfer)
-    kinds = {"short", "interrupted"};
-  if (what != "write")
-    kinds.push_back("zero");
-  if (what != "open")
-    kinds.push_back("device");
+  for (const faults::kindrow &row : faults::kinds)
+    if (!fits(row, what))
+      kinds.emplace_back(row.word);
   return kinds;
+}
+
+// Every kind a layer can suffer has its row in the table of kinds, which
+// fits it to some call, and the tool takes its word in a plan: a kind left
+// out of the table would be planned and swept by nothing.
+TEST(FaultPlan, EveryKindPlanned) {
+  for (auto n = static_cast<unsigned>(faults::kind::none) + 1;
+       n <= static_cast<unsigned>(faults::lastkind); ++n) {
+    const faults::kindrow *row = faults::rowof(static_cast<faults::kind>(n));
+    ASSERT_NE(row, nullptr) << "kind " << n << " has no row in faults::kinds";
+    EXPECT_EQ(static_cast<unsigned>(row->suffered), n) << row->word;
+    EXPECT_NE(row->fits, 0U) << row->word << " fits no call";
+    Folder f;
+    withgame(f);
+    const std::string plan = std::string("1:") + row->word;
+    EXPECT_NE(planned(f, plan).err, lines(wrongplan(plan))) << plan;
+  }
+  EXPECT_EQ(std::size(faults::kinds),
+            static_cast<std::size_t>(faults::lastkind))
+      << "a row of faults::kinds for a kind no layer knows, or twice";
 }
 
 // A kind of fault that does not fit the call fails it as io does: the same
@@ -176,8 +191,7 @@ TEST(FaultPlan, KindThatDoesNotFitIsIo) {
   std::string trace;
   const std::vector<Call> calls = tracedcalls(setup, trace);
   int checked = 0;
-  for (const std::string what : {"open", "lookup", "describe", "identify",
-                                 "read", "write", "cut", "close"}) {
+  for (const std::string what : faults::callnames) {
     const Call *call = firstcall(calls, what, "GAME.DSK");
     if (call == nullptr)
       call = firstcall(calls, what, "GAME05.p6");
@@ -189,6 +203,7 @@ TEST(FaultPlan, KindThatDoesNotFitIsIo) {
     setup(asio);
     const Result io = planned(asio, n + "io");
     const Tree ioleft = snapshot(asio.work());
+    EXPECT_FALSE(misfits(what).empty()) << what << ": no kind to try";
     for (const std::string &kind : misfits(what)) {
       Folder f;
       setup(f);

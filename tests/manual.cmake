@@ -1,15 +1,11 @@
 # cmake -DSOURCE=trakcut.cpp -DMANUAL=trakcut.1 -P manual.cmake
 # Checks that the man page renders without warnings for every platform
-# (the register OS: 0 POSIX, 1 Windows, 2 DOS), finds every fail("...") in
-# the source and checks that each rendering shows the message as the tool
-# prints it.
+# (the register OS: 0 POSIX, 1 Windows, 2 DOS), and that each rendering
+# shows every message of the source as the tool prints it
+# (toolmessages.cmake).
 find_program(GROFF groff REQUIRED)
-file(READ ${SOURCE} source)
-string(REGEX MATCHALL "fail\\(\"[^\"]*\"(, [a-z]+)?\\)" calls "${source}")
-list(LENGTH calls count)
-if(count EQUAL 0)
-  message(FATAL_ERROR "no messages found in ${SOURCE}")
-endif()
+include(${CMAKE_CURRENT_LIST_DIR}/toolmessages.cmake)
+toolmessages(messages ${SOURCE})
 
 foreach(os 0 1 2)
   execute_process(COMMAND ${GROFF} -man -Tutf8 -P-cbou -rLL=300n -rOS=${os}
@@ -24,13 +20,7 @@ foreach(os 0 1 2)
     message(FATAL_ERROR "groff warns about ${MANUAL} for OS=${os}:\n"
       "${out}${warnings}")
   endif()
-  foreach(call ${calls})
-    string(REGEX REPLACE "fail\\(\"([^\"]*)\".*" "\\1" text "${call}")
-    if(call MATCHES ", [a-z]+\\)$")
-      set(message "trakcut: ${text} 'name'")
-    else()
-      set(message "${text}")
-    endif()
+  foreach(message IN LISTS messages)
     string(FIND "${manual}" "${message}" at)
     if(at EQUAL -1)
       message(SEND_ERROR "not in the man page for OS=${os}: ${message}")

@@ -1,7 +1,7 @@
 // Every line the tool may print, as the suite expects it: one table for the
-// case tables and the sweeps. (The man page's test reads the messages from
-// the tool's own source, and the zip's from its list, as the documents'
-// checks; neither reads this table.)
+// case tables and the sweeps. (The man page's and the zips' tests read the
+// messages from the tool's own source, tests/toolmessages.cmake, as the
+// documents' checks; neither reads this table.)
 
 #ifndef TRAKCUT_MESSAGES_H
 #define TRAKCUT_MESSAGES_H

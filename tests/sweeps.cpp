@@ -104,22 +104,21 @@ std::string mustsay(const Call &call, const std::string &error,
   return "";
 }
 
-// The kinds of fault each fault point is made to suffer.
+// The kinds of fault each fault point is made to suffer: each that fits
+// the call (src/faultkinds.h) but device, which changes the file a run
+// reads and has its own test (faultplan.cpp); interrupted only where the
+// platform has such an error (elsewhere it is io's, run already); absent
+// only up front, where a name may vanish before the run opens it.
 std::vector<std::string> faultkinds(const Call &call) {
-  const std::string &does = call.does;
-  std::vector<std::string> kinds = {"io"};
-  if (does == "open" || does == "lookup")
-    kinds.push_back("access");
-  if (does == "read" || does == "write")
-    kinds.push_back("short");
-  if ((does == "read" || does == "write") && !windows && !dos)
-    kinds.push_back("interrupted"); // POSIX's own
-  if (does == "write") {
-    kinds.push_back("nospace");
-    kinds.push_back("zero");
+  std::vector<std::string> kinds;
+  for (const faults::kindrow &row : faults::kinds) {
+    const faults::kind k = row.suffered;
+    if (!fits(row, call.does) || k == faults::kind::device ||
+        (k == faults::kind::interrupted && (windows || dos)) ||
+        (k == faults::kind::absent && !call.upfront))
+      continue;
+    kinds.emplace_back(row.word);
   }
-  if (call.upfront && opening(call))
-    kinds.push_back("absent");
   return kinds;
 }
 

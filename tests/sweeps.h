@@ -1,10 +1,12 @@
 // What the fault sweeps (sweeps.cpp) and the fault plan's own tests
 // (faultplan.cpp) share: the calls of a run, as strace or a fault build's
-// trace lists them.
+// trace lists them, and the fault points' table of kinds, the tool's own
+// (src/faultkinds.h), which says what each kind fits.
 
 #ifndef TRAKCUT_SWEEPS_H
 #define TRAKCUT_SWEEPS_H
 
+#include "faultkinds.h"
 #include "harness.h"
 
 namespace trakcuttest {
@@ -24,6 +26,15 @@ struct Call {
   bool lookup = false;  // the first of those on its name: does it exist?
   bool loader = false;  // made before main, before the image is opened
 };
+
+// Whether a fault of the kind row names fits a call that does what (a word
+// of faults::callnames; "" fits io alone).
+inline bool fits(const faults::kindrow &row, const std::string &what) {
+  for (std::size_t c = 0; c < faults::callcount; ++c)
+    if (what == faults::callnames[c])
+      return (row.fits & faults::bit(static_cast<faults::call>(c))) != 0;
+  return row.suffered == faults::kind::io;
+}
 
 inline bool issplitname(const std::string &name, const std::string &prefix) {
   return name.size() == prefix.size() + 5 && name.rfind(prefix, 0) == 0 &&

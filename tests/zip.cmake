@@ -1,8 +1,9 @@
 # cmake -DBUILD=dir -DOUT=dir -DCPACK=cpack -DFILES=a|b|c -DMANUAL=name
-#   -DEXAMPLE=text -P zip.cmake
+#   -DEXAMPLE=text -DSOURCE=trakcut.cpp -P zip.cmake
 # Makes the zip with cpack and checks that it holds exactly FILES, and that
-# the manual MANUAL in it has CR LF line ends only, every message the tool
-# prints and the platform's own example EXAMPLE.
+# the manual MANUAL in it has CR LF line ends only, every message the tool's
+# SOURCE can print (toolmessages.cmake) and the platform's own example
+# EXAMPLE.
 file(REMOVE_RECURSE ${OUT})
 execute_process(COMMAND ${CPACK} -G ZIP -B ${OUT}
   WORKING_DIRECTORY ${BUILD} RESULT_VARIABLE status OUTPUT_QUIET)
@@ -29,11 +30,9 @@ if(bare MATCHES "(^| )0[ad] ")
   message(FATAL_ERROR "${MANUAL} has a line end other than CR LF")
 endif()
 file(READ ${OUT}/unpacked/${MANUAL} text)
-foreach(wanted "Usage: trakcut dskfile spltfile"
-    "trakcut: Can't open dskfile 'name'" "trakcut: Can't read dskfile 'name'"
-    "trakcut: Can't overwrite dskfile with spltfile 'name'"
-    "trakcut: Can't open spltfile 'name'"
-    "trakcut: Can't write spltfile 'name'" "${EXAMPLE}")
+include(${CMAKE_CURRENT_LIST_DIR}/toolmessages.cmake)
+toolmessages(messages ${SOURCE})
+foreach(wanted IN LISTS messages ITEMS "${EXAMPLE}")
   string(FIND "${text}" "${wanted}" at)
   if(at EQUAL -1)
     message(SEND_ERROR "not in ${MANUAL}: ${wanted}")
