@@ -669,7 +669,7 @@ const zipcases = [
   { name: 'zip_stored_entry_of_a_bad_checksum', file: 'Disk.zip', zip: edited(0, flipped), bytes: signed, plain: `Game.dsk in Disk.zip ${damaged} its bytes don't match the checksum the zip keeps for them. ${fixzip}` },
   { name: 'zip_entry_longer_than_its_headers_say', file: 'Disk.zip', zip: edited(6, saysatrack), bytes: signed, plain: `Game.dsk in Disk.zip ${damaged} it holds another number of bytes than the zip says. ${fixzip}` },
   { name: 'zip_of_a_name_twice', file: 'Disk.zip', zip: twicezip(), bytes: game, plain: "Disk.zip holds A.dsk twice, so which one is meant can't be told: make the zip again with each file once." },
-  { name: 'zip_of_65535_entries', file: 'Many.zip', zip: manyentries(65535), bytes: game, plain: 'Many.zip holds 65,535 files, more than the 500 the page can hold at once: choose fewer, or unpack the zip and choose them in parts.' },
+  { name: 'zip_of_65535_entries', file: 'Many.zip', zip: manyentries(65535), bytes: game, plain: 'Many.zip holds 65,535 files, more than the 250 the page can hold at once: choose fewer, or unpack the zip and choose them in parts.' },
 ];
 const namecases = [
   { name: 'prefix_latin', file: 'Äbc.dsk', bytes: game, zipname: 'Äbc-tracks.zip', unzip: 'Äbc00.p6' },

@@ -9,9 +9,11 @@ import { imagebytes, samebytes, tracksize } from './tracks.js';
 import { plain, zipwords } from './words.js';
 
 // The most files the page takes at once, chosen or in zips: each image
-// takes its 143,360 bytes, its cut as much again and the zip of its tracks
-// as much again, so this many keep the tab within about 220 MB.
-export const maxfiles = 500;
+// takes its 143,360 bytes, the cutter's copy, its tracks, the zip of them
+// and a run of the tool, about 1 MB in all until the browser collects
+// them. Cutting 250 images grows Chromium's tab by about 230 MB; 500, by
+// 400 MB.
+export const maxfiles = 250;
 // An entry of a zip up to this size is read to its end, so that its
 // checksum is checked, though the page keeps only its first 143,360
 // bytes; a bigger one is read only that far.

@@ -71,14 +71,14 @@ test('more files than the page holds are refused before any is read, naming both
   assert.deepEqual(await imagesof(files), {
     images: [],
     notes: [],
-    refused: 'You chose 501 files, more than the 500 the page can hold at once: choose fewer, or unpack the zip and choose them in parts.',
+    refused: 'You chose 251 files, more than the 250 the page can hold at once: choose fewer, or unpack the zip and choose them in parts.',
   });
   // Across zips, by the images they hold.
   const half = {};
-  for (let i = 0; i < 300; ++i) half[`I${i}.DSK`] = new Uint8Array(1);
+  for (let i = 0; i < 150; ++i) half[`I${i}.DSK`] = new Uint8Array(1);
   const zip = zipSync(half);
   const both = await imagesof([chosen(zip, 'A.zip'), chosen(zip, 'B.zip')]);
-  assert.equal(both.refused, 'The files chosen hold 600 files, more than the 500 the page can hold at once: choose fewer, or unpack the zip and choose them in parts.');
+  assert.equal(both.refused, 'The files chosen hold 300 files, more than the 250 the page can hold at once: choose fewer, or unpack the zip and choose them in parts.');
 });
 
 test('a zip of 65,535 entries is refused within a second', async () => {
@@ -92,7 +92,7 @@ test('a zip of 65,535 entries is refused within a second', async () => {
     {
       name: 'MANY.zip',
       size: zip.length,
-      broken: 'MANY.zip holds 65,535 files, more than the 500 the page can hold at once: choose fewer, or unpack the zip and choose them in parts.',
+      broken: 'MANY.zip holds 65,535 files, more than the 250 the page can hold at once: choose fewer, or unpack the zip and choose them in parts.',
     },
   ]);
   assert.ok(took < 1000, `${took} ms`);
