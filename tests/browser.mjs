@@ -1969,15 +1969,17 @@ await group('mend_dumps', async () => {
     ['cut short', good.slice(0, 100000), '11 of 35 tracks differ: 24, 25, 26, 27, 28, 29, 30, 31, 32, 33 and 34.'],
     ['swapped', swap(good, 17, 19), '2 of 35 tracks differ: 17 and 19.Track 17 holds what track 19 holds in good.dsk, and track 19 what 17 holds.'],
   ];
-  for (const [damage, dump, said] of damages) {
-    const what = `mend a dump ${damage}`;
+  // Each from a file, and the dump cut short from a server too.
+  const server = await serve();
+  for (const [[damage, dump, said], url] of [...damages.map((d) => [d, fileurl]), [damages[2], server.url]]) {
+    const what = `mend a dump ${damage}${url === fileurl ? '' : ' (http)'}`;
     check(diskfs.read(dump).damaged !== undefined, `${what}: the damage shows through the file system (${diskfs.read(dump).damaged})`);
     await emptydownloads();
     const [dumppath, goodpath] = await images([
       ['dump.dsk', dump],
       ['good.dsk', good],
     ]);
-    const visit = await open(fileurl);
+    const visit = await open(url);
     const { tab } = visit;
     await pick(tab, 'Disk image', [dumppath]);
     await (await control(tab, 'Compare with', 'button')).uploadFile(goodpath);
@@ -1996,6 +1998,7 @@ await group('mend_dumps', async () => {
     await clean(visit, what);
     await tab.close();
   }
+  server.close();
 
   // The other ways to take a track, the words for each, and the undo.
   {
@@ -2124,12 +2127,15 @@ await group('shelf', async () => {
   const blank = new Uint8Array(tracksize).fill(0xff);
   const md5 = (bytes) => createHash('md5').update(bytes).digest('hex');
   const blankmd5 = md5(blank);
-  for (const [seed, count] of [
-    [1, 5],
-    [2, 8],
-    [3, 4],
+  // From a file, and the first shelf from a server too.
+  const server = await serve();
+  for (const [seed, count, url] of [
+    [1, 5, fileurl],
+    [2, 8, fileurl],
+    [3, 4, fileurl],
+    [1, 5, server.url],
   ]) {
-    const what = `shelf of ${count} dumps, seed ${seed}`;
+    const what = `shelf of ${count} dumps, seed ${seed}${url === fileurl ? '' : ' (http)'}`;
     const { image: base } = diskfs.makedisk(100 + seed);
     let state = seed;
     const next = (n) => {
@@ -2166,7 +2172,7 @@ await group('shelf', async () => {
       want.push(sums.map((row, r) => (row[n] === blankmd5 ? `${names[r]}, track ${two(n)}: blank, ${blanks} of ${count} dumps` : `${names[r]}, track ${two(n)}: version ${letter.get(row[n])}, ${counts.get(row[n])} of ${count} dumps`)));
     }
     await emptydownloads();
-    const visit = await open(fileurl);
+    const visit = await open(url);
     const { tab } = visit;
     await pick(tab, 'Disk image', [paths[0]]);
     await (await control(tab, 'Compare with', 'button')).uploadFile(...paths.slice(1));
@@ -2204,6 +2210,7 @@ await group('shelf', async () => {
     await clean(visit, what);
     await tab.close();
   }
+  server.close();
   // axe-core on the table, a cell chosen, and on the mending controls
   // with tracks taken, in both schemes.
   for (const scheme of ['light', 'dark']) {
