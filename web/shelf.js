@@ -67,6 +67,7 @@ export function dumpshelf({ onshow }) {
         const td = document.createElement('td');
         const { letter, count } = track.cells[r];
         td.textContent = letter ?? '·';
+        if (letter !== 'A') td.className = 'other';
         td.setAttribute('aria-label', cellname(dump.name, n, letter, count, dumps.length));
         td.tabIndex = r === 0 && n === 0 ? 0 : -1;
         td.addEventListener('click', () => {
