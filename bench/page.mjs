@@ -15,14 +15,29 @@
 // - 1gib: from the choice of a zip of about 1 MiB holding one entry of 1 GiB
 //   to the line saying what it holds, and the strip; both tabs loaded
 //   afresh between rounds;
+// - useall: a dump cut short (IMAGE's first 100,000 bytes, a few tracks
+//   damaged) compared with IMAGE whole; from the click on "Use every
+//   differing track from good.dsk" to no track of the strip marked as
+//   differing; every track put back ("Undo all") between rounds;
+// - bigsave: from the click on "Save patched image" to the patched image
+//   offered, the image 819,200 bytes (IMAGE, track 20 damaged, then more)
+//   and its track 20 taken from IMAGE ("Use track 20 from good.dsk");
+// - shelf20, shelf200: dumps of IMAGE (each with a few tracks damaged or
+//   blank, drawn from a fixed seed), the first as the Disk image, the rest
+//   chosen at once under "Compare with"; from the change to the table drawn
+//   with a row a dump; the comparison stopped between rounds;
+// - merge: the shelf of 20, from the click on "Merge into one image" to the
+//   merged image offered;
 // - batch: the page alone, 100 copies of IMAGE chosen at once and cut into
 //   one zip, from the click to the zip offered.
 //
+// BENCH_JOBS (a list of jobs, by comma) runs those alone.
+//
 // Before its rounds, each job runs once in both tabs and what they made is
 // set side by side: the file saved (its name and bytes, a zip's but for the
-// times in its headers), the strip's labels and the job's facts in the
-// words must be the same, or this exits 1 naming the job and what differs:
-// a floor that skips work is not a floor.
+// times in its headers), the strip's labels, the shelf's cells (letter and
+// name) and the job's facts in the words must be the same, or this exits 1
+// naming the job and what differs: a floor that skips work is not a floor.
 //
 // Writes OUT/BROWSER-JOB.times, a line a round: the page's nanoseconds, then
 // the floor's (for batch, the page's alone), as bench/interleave.c does.
@@ -54,6 +69,12 @@ const batchrounds = 7;
 // Rounds of the 1 GiB zip, which loads both tabs again each time and takes
 // the page a few hundred milliseconds.
 const hugerounds = Math.max(5, Math.ceil(Number(rounds) / 4));
+// The shelves' dumps, and the seed their damage is drawn from; the dump
+// cut short, and the big image with the track taken into it.
+const shelves = { small: 20, big: 200, seed: 2027 };
+const mended = { shortbytes: 100000, bigbytes: 819200, track: 20 };
+const chosenjobs = process.env.BENCH_JOBS ? new Set(process.env.BENCH_JOBS.split(',')) : null;
+const wanted = (job) => chosenjobs === null || chosenjobs.has(job);
 // The first rounds of each job compile and warm up; the first of them is
 // the one whose outputs are set side by side.
 const warmups = 3;
@@ -62,6 +83,8 @@ const progress = (line) => console.error(`bench/page.mjs: ${which}: ${line}`);
 const debug = process.env.BENCH_DEBUG === '1';
 
 class Differ extends Error {}
+// Thrown when the jobs asked for are done before the batch.
+class Done extends Error {}
 
 function onpath(names) {
   const found = (process.env.PATH ?? '')
@@ -115,7 +138,7 @@ async function writehuge(path, head) {
 }
 const imagebytes = await readFile(image);
 const huge = join(out, 'HUGE.zip');
-if (!existsSync(huge)) {
+if (wanted('1gib') && !existsSync(huge)) {
   progress('making a zip of one entry of 1 GiB');
   const head = Uint8Array.from(imagebytes);
   for (let t = 0; t < 35; t += 3) head.fill(0xff, t * 4096, (t + 1) * 4096);
@@ -134,6 +157,44 @@ for (const n of [1, 2]) {
 }
 const newtrack = join(work, 'NEW00.p6');
 await writeFile(newtrack, new Uint8Array(4096));
+// A seeded draw, the same every run (mulberry32).
+function seeded(seed) {
+  let a = seed >>> 0;
+  return () => {
+    a = (a + 0x6d2b79f5) | 0;
+    let t = Math.imul(a ^ (a >>> 15), 1 | a);
+    t = (t + Math.imul(t ^ (t >>> 7), 61 | t)) ^ t;
+    return ((t ^ (t >>> 14)) >>> 0) / 2 ** 32;
+  };
+}
+const draw = seeded(shelves.seed);
+const pick = (n) => Math.floor(draw() * n);
+// Damages track t of bytes: a few bytes changed, or (one time in four) the
+// track blank, as a dump that could not read it has it.
+function damage(bytes, t) {
+  if (draw() < 0.25) bytes.fill(0xff, t * 4096, (t + 1) * 4096);
+  else for (let k = 0; k < 4; ++k) bytes[t * 4096 + pick(4096)] ^= 1 + pick(255);
+}
+const good = join(work, 'good.dsk');
+await writeFile(good, imagebytes);
+const short = Uint8Array.from(imagebytes.subarray(0, mended.shortbytes));
+for (const t of [3, 11, 17]) for (let k = 0; k < 4; ++k) short[t * 4096 + pick(4096)] ^= 1 + pick(255);
+const shortimage = join(work, 'short.dsk');
+await writeFile(shortimage, short);
+const big = new Uint8Array(mended.bigbytes);
+big.set(imagebytes);
+for (let at = imagebytes.length; at < mended.bigbytes; ++at) big[at] = pick(256);
+big[mended.track * 4096 + 7] ^= 0xff;
+const bigimage = join(work, 'BIG.DSK');
+await writeFile(bigimage, big);
+const dumps = [];
+for (let n = 0; n < shelves.big; ++n) {
+  const dump = Uint8Array.from(imagebytes);
+  for (let k = 1 + pick(3); k > 0; --k) damage(dump, pick(35));
+  dumps.push(join(work, 'shelf', `dump${String(n).padStart(3, '0')}.dsk`));
+  await mkdir(dirname(dumps.at(-1)), { recursive: true });
+  await writeFile(dumps.at(-1), dump);
+}
 const copies = [];
 for (let n = 0; n < batchimages; ++n) {
   copies.push(join(work, 'batch', `IMAGE${n}.DSK`));
@@ -181,18 +242,26 @@ async function until(tab, what, fn, ...args) {
 }
 
 // Arms a clock in the tab: from the next change event, or, given a
-// selector, from the click on it (made here, the clock started by the
-// click's own event), until the element id holds a link to save what was
-// made (with link) or any text. Returns a function that waits for it:
+// selector start, from the click on it (made here, the clock started by the
+// click's own event), until the element box (a selector) is done: holds a
+// link to save what was made (link, the box emptied first), any text (text,
+// the same), no button whose name ends in "differs" (nodiffers), or a
+// table of rows dumps (rows). Returns a function that waits for it:
 // milliseconds.
-async function clock(tab, id, link, start) {
+async function clock(tab, box, done, start, rows) {
   await tab.evaluate(
-    (id, link, event) => {
-      const box = document.getElementById(id);
-      box.textContent = '';
+    (box, done, event, rows) => {
+      const element = document.querySelector(box);
+      if (done === 'link' || done === 'text') element.textContent = '';
+      const finished = {
+        link: () => element.querySelector('a[download]') !== null,
+        text: () => element.textContent !== '',
+        nodiffers: () => [...element.querySelectorAll('button')].every((b) => !b.getAttribute('aria-label').endsWith('differs')),
+        rows: () => element.querySelectorAll('[role=grid] th[scope=row]').length === rows,
+      }[done];
       window.benchclock = new Promise((finish, fail) => {
         let began = performance.now();
-        setTimeout(() => fail(new Error(`nothing in #${id} within 20 s`)), 20000);
+        setTimeout(() => fail(new Error(`${box} not ${done} within 20 s`)), 20000);
         document.addEventListener(
           event,
           () => {
@@ -201,16 +270,17 @@ async function clock(tab, id, link, start) {
           { capture: true, once: true },
         );
         new MutationObserver((_, observer) => {
-          if (link ? box.querySelector('a[download]') !== null : box.textContent !== '') {
+          if (finished()) {
             observer.disconnect();
             finish(performance.now() - began);
           }
-        }).observe(box, { childList: true, subtree: true, characterData: true });
+        }).observe(element, { childList: true, subtree: true, characterData: true, attributes: true });
       });
     },
-    id,
-    link,
+    box,
+    done,
     start === undefined ? 'change' : 'click',
+    rows,
   );
   if (start !== undefined)
     await tab.evaluate((selector) => {
@@ -226,7 +296,25 @@ const chooseimage = async (tab, ...files) => {
 };
 // The strip's buttons: label, classes, text.
 const stripof = (tab) => tab.$$eval('#strip button', (all) => all.map((b) => [b.getAttribute('aria-label'), b.className, b.textContent]));
-const textof = (tab, id) => tab.evaluate((id) => document.getElementById(id).innerText.trim(), id);
+const textof = (tab, selector) => tab.evaluate((selector) => document.querySelector(selector).innerText.trim(), selector);
+// The shelf's cells: letter and name.
+const shelfof = (tab) => tab.$$eval('#shelf [role=grid] td', (all) => all.map((td) => [td.textContent, td.getAttribute('aria-label')]));
+const visible = (tab, id) => until(tab, `#${id}`, (id) => !document.getElementById(id).hidden, id);
+const press = (tab, selector) => tab.evaluate((selector) => document.querySelector(selector).click(), selector);
+// A shelf of count dumps: the first under "Disk image", the rest chosen at
+// once under "Compare with", timed to the table drawn.
+const shelfjob = (count) => ({
+  rounds: count === shelves.big ? hugerounds : Number(rounds),
+  setup: (tab) => chooseimage(tab, dumps[0]),
+  round: async (tab) => {
+    const drawn = await clock(tab, '#shelf', 'rows', undefined, count);
+    await upload(tab, '#compare', ...dumps.slice(1, count));
+    return drawn();
+  },
+  after: (tab) => press(tab, '#stopcompare'),
+  made: async (tab) => ({ shelf: await shelfof(tab) }),
+  facts: () => [],
+});
 
 // The one file saved since the folder was emptied, once it is complete:
 // its name and bytes.
@@ -275,18 +363,18 @@ const same = (a, b) => a.length === b.length && a.every((byte, i) => byte === b[
 const jobs = {
   cut: {
     setup: (tab) => chooseimage(tab, image),
-    round: async (tab) => (await clock(tab, 'status', true, 'button[type=submit]'))(),
-    made: async (tab) => ({ saved: await saved(), words: await textof(tab, 'status') }),
+    round: async (tab) => (await clock(tab, '#status', 'link', 'button[type=submit]'))(),
+    made: async (tab) => ({ saved: await saved(), words: await textof(tab, '#status') }),
     facts: (made) => [made.saved.name],
   },
   compare: {
     setup: (tab) => chooseimage(tab, image),
     round: async (tab, i) => {
-      const shown = await clock(tab, 'comparelook', false);
+      const shown = await clock(tab, '#comparelook', 'text');
       await upload(tab, '#compare', others[i % 2]);
       return shown();
     },
-    made: async (tab) => ({ words: await textof(tab, 'comparelook'), strip: await stripof(tab) }),
+    made: async (tab) => ({ words: await textof(tab, '#comparelook'), strip: await stripof(tab) }),
     facts: () => [],
   },
   save: {
@@ -297,14 +385,14 @@ const jobs = {
       await upload(tab, '#replace', newtrack);
       await until(tab, '"Save patched image"', () => !document.getElementById('savepatched').hidden);
     },
-    round: async (tab) => (await clock(tab, 'patchstatus', true, '#savepatched'))(),
-    made: async (tab) => ({ saved: await saved(), words: await textof(tab, 'patchstatus') }),
+    round: async (tab) => (await clock(tab, '#patchstatus', 'link', '#savepatched'))(),
+    made: async (tab) => ({ saved: await saved(), words: await textof(tab, '#patchstatus') }),
     facts: (made) => [made.saved.name],
   },
   '1gib': {
     setup: async () => {},
     round: async (tab) => {
-      const shown = await clock(tab, 'look', false);
+      const shown = await clock(tab, '#look', 'text');
       await upload(tab, '#image', huge);
       const ms = await shown();
       return ms;
@@ -312,8 +400,45 @@ const jobs = {
     // Loaded afresh, not reloaded: a reload in Firefox puts the zip back in
     // the box, and choosing it again is then no change.
     after: (tab, url) => tab.goto(url),
-    made: async (tab) => ({ words: await textof(tab, 'look'), strip: await stripof(tab) }),
+    made: async (tab) => ({ words: await textof(tab, '#look'), strip: await stripof(tab) }),
     facts: () => [`${new Intl.NumberFormat('en').format(entrybytes)} bytes`],
+  },
+  useall: {
+    setup: async (tab) => {
+      await chooseimage(tab, shortimage);
+      await upload(tab, '#compare', good);
+      await visible(tab, 'useall');
+    },
+    round: async (tab) => (await clock(tab, '#strip', 'nodiffers', '#useall'))(),
+    after: (tab) => press(tab, '#undoall'),
+    made: async (tab) => ({ strip: await stripof(tab) }),
+    facts: () => [],
+  },
+  bigsave: {
+    setup: async (tab) => {
+      await chooseimage(tab, bigimage);
+      await upload(tab, '#compare', good);
+      await until(tab, 'the comparison', () => document.getElementById('comparelook').textContent !== '');
+      await press(tab, `#strip button:nth-child(${mended.track + 1})`);
+      await visible(tab, 'usetrack');
+      await press(tab, '#usetrack');
+      await visible(tab, 'savepatched');
+    },
+    round: async (tab) => (await clock(tab, '#patchstatus', 'link', '#savepatched'))(),
+    made: async (tab) => ({ saved: await saved(), words: await textof(tab, '#patchstatus') }),
+    facts: (made) => [made.saved.name],
+  },
+  shelf20: shelfjob(shelves.small),
+  shelf200: shelfjob(shelves.big),
+  merge: {
+    setup: async (tab) => {
+      await chooseimage(tab, dumps[0]);
+      await upload(tab, '#compare', ...dumps.slice(1, shelves.small));
+      await until(tab, 'the shelf', () => document.querySelector('#shelf [role=status]') !== null);
+    },
+    round: async (tab) => (await clock(tab, '#shelf [role=status]', 'link', '#shelf button'))(),
+    made: async (tab) => ({ saved: await saved(), words: await textof(tab, '#shelf [role=status]') }),
+    facts: (made) => [made.saved.name],
   },
 };
 
@@ -333,7 +458,14 @@ function differences(job, facts, pagemade, floormade) {
     const bytes = (file) => (file.name.endsWith('.zip') ? untimed(file.bytes) : file.bytes);
     if (!same(bytes(a), bytes(b))) differ(`the bytes saved (the first that differs: byte ${first(bytes(a), bytes(b))})`, a.bytes, b.bytes);
   }
-  if (JSON.stringify(pagemade.strip) !== JSON.stringify(floormade.strip)) differ('the strip', pagemade.strip, floormade.strip);
+  // The strip's buttons and the shelf's cells, said from the first that
+  // differs.
+  for (const [what, list] of [['the strip', 'strip'], ["the shelf's cells", 'shelf']]) {
+    const [mine, theirs] = [pagemade[list] ?? [], floormade[list] ?? []];
+    if (JSON.stringify(mine) === JSON.stringify(theirs)) continue;
+    const at = Math.max(0, mine.findIndex((item, i) => JSON.stringify(item) !== JSON.stringify(theirs[i])));
+    differ(`${what} (${mine.length} and ${theirs.length}; the first that differs: ${at})`, mine.slice(at, at + 3), theirs.slice(at, at + 3));
+  }
   for (const fact of facts(floormade)) {
     if (!floormade.words.includes(fact)) differ('a fact', floormade.words, fact);
     if (!pagemade.words.includes(fact)) differ('a fact', pagemade.words, fact);
@@ -354,8 +486,9 @@ if (debug)
   }
 let status = 0;
 try {
-  for (const [job, { setup, round, made, after, facts }] of Object.entries(jobs)) {
-    const count = job === '1gib' ? hugerounds : Number(rounds);
+  for (const [job, { setup, round, made, after, facts, rounds: jobrounds }] of Object.entries(jobs)) {
+    if (!wanted(job)) continue;
+    const count = job === '1gib' ? hugerounds : (jobrounds ?? Number(rounds));
     progress(`${job}, ${count} rounds against the floor`);
     for (const { tab, url } of tabs) {
       await tab.goto(url);
@@ -385,21 +518,23 @@ try {
     }
     await writeFile(join(out, `${which}-${job}.times`), `${lines.join('\n')}\n`);
   }
+  if (!wanted('batch')) throw new Done();
   progress(`a batch of ${batchimages} images, ${batchrounds} rounds`);
   await pagetab.goto(pathToFileURL(page).href);
   await pagetab.bringToFront();
   await chooseimage(pagetab, ...copies);
   const lines = [];
   for (let i = 0; i < batchrounds + 1; ++i) {
-    const ms = await (await clock(pagetab, 'status', true, 'button[type=submit]'))();
+    const ms = await (await clock(pagetab, '#status', 'link', 'button[type=submit]'))();
     if (i >= 1) lines.push(String(Math.round(ms * 1e6)));
     await clearsaved();
   }
   await writeFile(join(out, `${which}-batch.times`), `${lines.join('\n')}\n`);
 } catch (error) {
-  if (!(error instanceof Differ)) throw error;
-  console.error(`bench/page.mjs: ${which}: ${error.message}`);
-  status = 1;
+  if (error instanceof Differ) {
+    console.error(`bench/page.mjs: ${which}: ${error.message}`);
+    status = 1;
+  } else if (!(error instanceof Done)) throw error;
 } finally {
   await browser.close();
 }

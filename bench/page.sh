@@ -9,6 +9,10 @@
 #
 #   bash bench/page.sh [PAGE.html [MODULE.wasm]]   # ROUNDS=60 by default
 #
+# With BENCH_JOBS=useall,bigsave,shelf20,shelf200,merge it measures the
+# mending and the shelf alone and prints their rows (bench/page.mjs runs
+# the jobs BENCH_JOBS names).
+#
 # (the page and module of build-wasm by default). Exits 1, as bench/run
 # does, when it can't measure: a browser missing, or a floor whose output is
 # not the page's.
@@ -22,6 +26,17 @@ page_job_most=1.2
 page_huge_most=1.5
 # The page's times of old, in milliseconds, held in Chromium.
 page_cut_ms=30 page_batch_ms=1000 page_huge_ms=1000 page_compare_ms=50 page_save_ms=30
+# The mending and the shelf's jobs: their times, in milliseconds, held in
+# both browsers, and their ratios to their floors shown beside.
+page_mend_jobs=(useall bigsave shelf20 shelf200 merge)
+declare -A page_mend_ms=([useall]=20 [bigsave]=30 [shelf20]=100 [shelf200]=1000 [merge]=50)
+declare -A page_mend_label=(
+  [useall]="use all"
+  [bigsave]="save 800 KiB"
+  [shelf20]="shelf of 20"
+  [shelf200]="shelf of 200"
+  [merge]="merge of 20"
+)
 page_browsers=(chromium firefox)
 page_root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 
@@ -47,8 +62,34 @@ page_ms() { awk -v s="$(seconds "$1" 1)" 'BEGIN {printf "%.1f ms", s * 1000}'; }
 # in milliseconds.
 page_time_row() {
   local m
+  unmeasured "page, Chromium: $1" "$2" "$3 ms" && return
   m=$(page_ms "$2")
   row "page, Chromium: $1" "$m" "" "" "" "" "<= $3 ms" "$(holds "${m% ms}" "$3")"
+}
+
+# A row of the page's own time: label, times file, the target in
+# milliseconds; the quartiles its rounds' times, in milliseconds.
+page_ms_row() {
+  local median p25 p75
+  unmeasured "$1" "$2" "$3 ms" && return
+  read -r median p25 p75 _ <<<"$(awk '{print $1 / 1e6}' "$2" | stats)"
+  row "$1" "$(printf '%.1f ms' "$median")" "" "" "$(printf '%.1f-%.1f' "$p25" "$p75")" "" \
+    "<= $3 ms" "$(holds "$median" "$3")"
+}
+
+# The rows of the mending and the shelf, from what page_measure left in
+# OUT: each job against its floor, then its time.
+page_mend_rows() {
+  local out=$1 browser name label
+  for browser in "${page_browsers[@]}"; do
+    label=$([[ $browser == chromium ]] && echo Chromium || echo Firefox)
+    for name in "${page_mend_jobs[@]}"; do
+      timed_row "page, $label: ${page_mend_label[$name]}, vs floor" "$out/$browser-$name.times" 1 2 ""
+    done
+    for name in "${page_mend_jobs[@]}"; do
+      page_ms_row "page, $label: ${page_mend_label[$name]}" "$out/$browser-$name.times" "${page_mend_ms[$name]}"
+    done
+  done
 }
 
 # The page's rows of the table, from what page_measure left in OUT.
@@ -61,6 +102,7 @@ page_rows() {
     timed_row "page, $label: save, vs floor" "$out/$browser-save.times" 1 2 "$page_job_most"
     timed_row "page, $label: 1 GiB entry, vs floor" "$out/$browser-1gib.times" 1 2 "$page_huge_most"
   done
+  page_mend_rows "$out"
   # The page's own times, held to their targets of old in Chromium.
   page_time_row "click to zip" "$out/chromium-cut.times" "$page_cut_ms"
   page_time_row "100 images in one batch" "$out/chromium-batch.times" "$page_batch_ms"
@@ -84,9 +126,11 @@ page_rows() {
 page_notes() {
   echo "(page rows: the page and its floor (bench/floor.js: the least work for"
   echo " the same output) timed in turn in one headless browser, not pinned,"
-  echo " $(cat "$1/rounds") rounds a job, the 1 GiB entry a quarter as many (5 at least);"
+  echo " $(cat "$1/rounds") rounds a job, the 1 GiB entry and the shelf of 200 a quarter as"
+  echo " many (5 at least);"
   echo " trakcut and other: the page's and the floor's medians; ratio: the median of"
-  echo " the per-round ratios; the page's parts in KiB, as esbuild's metafile"
+  echo " the per-round ratios; a row of the page's time alone: its median and its"
+  echo " rounds' quartiles, in ms; the page's parts in KiB, as esbuild's metafile"
   echo " gives them, add up to trakcut.html)"
 }
 
@@ -118,6 +162,6 @@ if [[ ${BASH_SOURCE[0]} == "$0" ]]; then
   echo "browsers: $(chromium --version 2>/dev/null | head -1); $(firefox-esr --version 2>/dev/null)"
   echo "load average $load_before before, $(cut -d' ' -f1-3 /proc/loadavg) after"
   header
-  page_rows "$work/page"
+  if [[ -n ${BENCH_JOBS:-} ]]; then page_mend_rows "$work/page"; else page_rows "$work/page"; fi
   page_notes "$work/page"
 fi

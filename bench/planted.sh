@@ -5,8 +5,12 @@
 #
 # - floors that do less than the job (bench/floor.js bent by sed: the
 #   tracks stored, not deflated; the replaced track left out of the image
-#   saved; every track marked as differing, unread; the 1 GiB entry never
-#   inflated): bench/page.mjs must refuse each, naming its job, in Chromium;
+#   saved, of 143,360 bytes and of 819,200; every track marked as
+#   differing, unread; the 1 GiB entry never inflated; the differing
+#   tracks marked as used but never copied; every track of the shelf taken
+#   as one version, unhashed; the Disk image saved as the merge, unmerged):
+#   bench/page.mjs must refuse each, naming its job, in Chromium, running
+#   that job alone;
 # - times files of a page 1.3 times its floor's time, and of one at its
 #   floor: timed_row, as page_rows calls it, must print NO for the first,
 #   against the target of 1.2, and yes for the second.
@@ -33,7 +37,7 @@ plant() {
     failed=1
     return
   fi
-  if node "$root/bench/page.mjs" chromium "$page" "$root/web" "$work/GAME.DSK" 1 "$work/out" \
+  if BENCH_JOBS=$job node "$root/bench/page.mjs" chromium "$page" "$root/web" "$work/GAME.DSK" 1 "$work/out" \
     "$floor" 2>"$work/said"; then
     echo "planted: a $job floor that does less than the job was not refused" >&2
     failed=1
@@ -48,9 +52,13 @@ plant() {
 # The planted floors are bundled from $work, where fflate is found through
 # web/node_modules as for the floor itself.
 plant cut 's|level: 6 }|level: 0 }|'
-plant save 's|whole.subarray(0, n \* tracksize), bytes,|whole.subarray(0, (n + 1) * tracksize),|'
+plant save 's|whole.set(bytes, n \* tracksize);||'
+plant bigsave 's|whole.set(bytes, n \* tracksize);||'
 plant compare "s|differs(image.bytes, other, n) ? 'differs' : 'same'|'differs'|"
 plant 1gib 's|offset < from + compressed|offset < from|; s|if (have < bytes.length) await writer.close();|await reader.cancel();|; s|if (have < bytes.length) throw|if (have < 0) throw|'
+plant useall 's|for (const n of differ) patched.set(track(other.bytes, n), n \* tracksize);||'
+plant shelf20 's|const h = hash(words\[row\].subarray(.*$|const h = 0;|'
+plant merge 's|for (let n = 0; n < trackcount; ++n) bytes.set(versions\[n\].common|if (false) bytes.set(versions[0].common|'
 
 # The verdicts on the page's rows: 30 rounds of a floor's 10 ms, give or
 # take 5%, against a page at 1.3 times and at 1 times its floor's time.
@@ -64,6 +72,16 @@ for slowdown in 1.3 1.0; do
     echo "planted: a page $slowdown times its floor's time is judged $judged against <= $page_job_most"
   else
     echo "planted: a page $slowdown times its floor's time is judged $judged, not $want" >&2
+    failed=1
+  fi
+done
+# A job whose times never came: no target holds, however its rows are made.
+for made in "timed_row planted $work/none 1 2 $page_job_most" "page_ms_row planted $work/none 20"; do
+  judged=$($made | awk '{print $NF}')
+  if [[ $judged == NO ]]; then
+    echo "planted: a job not measured is judged NO ($made)"
+  else
+    echo "planted: a job not measured is judged $judged, not NO ($made)" >&2
     failed=1
   fi
 done

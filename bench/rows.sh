@@ -15,11 +15,18 @@ duration() {
     'BEGIN {if (unit == "s") printf "%.3f s", s; else printf "%.3f ms", s * 1000}'
 }
 row() { printf '%-40s %10s %10s %6s %13s %7s %7s %5s\n' "$@"; }
+# A row for a times file that is missing or empty: nothing was measured,
+# so no target holds. Returns 0 when it printed one.
+unmeasured() {
+  [[ -s $2 ]] && return 1
+  row "$1" "not measured" "" "" "" "" "${3:+<= $3}" "${3:+NO}"
+}
 header() { row measure trakcut other ratio p25-p75 "+-se" target holds; }
 # A timed row: label, times file, the two columns set against each other,
 # the target (empty for none) and the unit of the times (ms or s).
 timed_row() {
   local label=$1 times=$2 a=$3 b=$4 most=$5 unit=${6:-ms} r p25 p75 se
+  unmeasured "$label" "$times" "$most" && return
   read -r r p25 p75 se <<<"$(ratios "$times" "$a" "$b" | stats)"
   row "$label" "$(duration "$(seconds "$times" "$a")" "$unit")" \
     "$(duration "$(seconds "$times" "$b")" "$unit")" "$(printf %.3f "$r")" \

@@ -26,9 +26,13 @@ const script = inline(bundled.outputFiles[0].text);
 
 // The notice holds no <div> of its own: its end is the first </div>.
 const unbuilt = /<div id="unbuilt"[\s\S]*?<\/div>\n/;
-const template = (await readFile(join(here, 'trakcut.html'), 'utf8')).replace(unbuilt, '');
-if (template.includes('unbuilt')) throw new Error("trakcut.html: the template's notice is not where build.mjs takes it out");
-const style = template.match(/<style>([\s\S]*?)<\/style>/)[1];
+const written = (await readFile(join(here, 'trakcut.html'), 'utf8')).replace(unbuilt, '');
+if (written.includes('unbuilt')) throw new Error("trakcut.html: the template's notice is not where build.mjs takes it out");
+// The styles as the page ships them: without their comments and the
+// indentation, which are for the template's readers.
+const styles = /<style>([\s\S]*?)<\/style>/;
+const style = written.match(styles)[1].replace(/\/\*[\s\S]*?\*\//g, '').replace(/\n\s+/g, '\n');
+const template = written.replace(styles, () => `<style>${style}</style>`);
 const hash = (text) => `'sha256-${createHash('sha256').update(text).digest('base64')}'`;
 // A floppy disk: a square with the shutter and the label cut out.
 const icon = `data:image/svg+xml,${encodeURIComponent(
