@@ -32,9 +32,21 @@ import { pathToFileURL } from 'node:url';
 // test goes a minute without a word on a loaded machine.
 const shares = { sizes: 3, names: 2, refusals: 3, prefix_refusals: 2, join: 2, differential: 3, compare: 2 };
 const shared = (name, count) => (count > 1 ? Array.from({ length: count }, (_, k) => `${name}_${k + 1}`) : [name]);
-// The share k (from 0) of count that a case at index i falls in: every
-// count-th case, so that slow and quick cases spread evenly.
-const inshare = (i, k, count) => i % count === k;
+// What names a case, a run or a pair of them, for the share it falls in:
+// a page's address by its scheme alone, as a server's port changes from
+// run to run.
+const keyof = (item) => {
+  if (typeof item === 'string') return /^(file|http):/.test(item) ? item.split(':')[0] : item;
+  return Array.isArray(item) ? item.map(keyof).join(' ') : (item.name ?? String(item));
+};
+// The share (from 0) of count that a case falls in, by a hash of its name
+// (FNV-1a), not its place in its table: a row put in or taken out moves
+// no other row to another share.
+function shareofkey(key, count) {
+  let hash = 0x811c9dc5;
+  for (const c of key) hash = Math.imul(hash ^ c.codePointAt(0), 0x01000193) >>> 0;
+  return hash % count;
+}
 const tables = ['sizes', 'names', 'prefixes', 'refusals', 'prefix_refusals'];
 const groups = [
   ...['file', 'http'].flatMap((from) => tables.flatMap((t) => shared(`cut_${from}_${t}`, shares[t] ?? 1))),
@@ -57,6 +69,9 @@ const groups = [
   'mend_phone',
   'shelf',
   'axe_screenshots',
+  // A group listed with no body, for the check that it fails to be shown
+  // failing (the test web_BROWSER_rejects_a_group_with_no_body).
+  ...(process.env.TRAKCUT_PLANTED_GROUP ? [process.env.TRAKCUT_PLANTED_GROUP] : []),
 ];if (process.argv[2] === '--groups') {
   console.log(groups.join('\n'));
   process.exit(0);
@@ -84,19 +99,28 @@ const imagebytes = tracksize * trackcount;
 const two = (n) => String(n).padStart(2, '0');
 
 let failures = 0;
+let checks = 0;
 function check(ok, what) {
   console.log(`${ok ? 'ok' : 'FAILED'}: ${what}`);
+  checks += 1;
   if (!ok) failures += 1;
 }
 
 // Runs the checks of group name where it is the one chosen (or all are),
 // with a line at its start and its end.
+// A group that checks nothing fails, and so does a group of the list that
+// has no body (see the end).
+const ran = new Set();
 async function group(name, body) {
   if (!groups.includes(name)) throw new Error(`group ${name} is not in the list`);
+  if (ran.has(name)) throw new Error(`group ${name} has two bodies`);
+  ran.add(name);
   if (chosen !== 'all' && chosen !== name) return;
   const start = Date.now();
+  const before = checks;
   console.log(`${which} ${name}:`);
   await body();
+  if (checks === before) check(false, `${name}: the group checked nothing`);
   console.log(`${which} ${name}: done in ${((Date.now() - start) / 1000).toFixed(1)} s`);
 }
 
@@ -740,7 +764,7 @@ const cases = {
   prefix_refusals: refusalcases.filter(refusedprefix),
 };
 // Each table's share k of count as the group of that name.
-const shareof = (list, k, count) => list.filter((_, i) => inshare(i, k, count));
+const shareof = (list, k, count) => list.filter((item) => shareofkey(keyof(item), count) === k);
 const tablegroups = (from) =>
   Object.entries(cases).flatMap(([part, list]) => {
     const count = shares[part] ?? 1;
@@ -2291,6 +2315,7 @@ await group('axe_screenshots', async () => {
   }
 });
 
+for (const name of groups) if (!ran.has(name)) check(false, `${name}: a group of the list with no body`);
 await (await darkfirefox)?.close();
 await browser.close();
 await fs.rm(work, { recursive: true, force: true });
