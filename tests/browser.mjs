@@ -2126,6 +2126,7 @@ await group('mend_phone', async () => {
       widths: [...document.querySelectorAll('#left, #right')].map((p) => [p.scrollWidth, p.clientWidth]),
     };
   });
+  await fs.mkdir(shots, { recursive: true });
   await tab.screenshot({ path: join(shots, `${which}-mend-390.png`) });
   check(seen.inpane && seen.inview, `${what}: the first differing byte is on screen, inside its dump (${JSON.stringify(seen)})`);
   check(seen.wide && /^00000000 {2}(?:[0-9a-f]{2} ){7}[0-9a-f]{2} {2}\|.{8}\|$/.test(seen.first), `${what}: whole lines of 8 bytes, no sideways scrolling (${JSON.stringify(seen.first)})`);
