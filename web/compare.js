@@ -9,7 +9,7 @@
 // #legend), the two dumps (#sides) and the mending controls (#patch).
 import { offer, withdraw } from './download.js';
 import { differwords, patchedimage, patchedname, replacedwords, sectorwords, swaps, trackfrom, trackof, trailer } from './mend.js';
-import { differences, dumpwidth, markedruns, narrowwidth, samebytes, trackbytes, trackcount, tracknames, two } from './tracks.js';
+import { differences, dumpwidth, hex2, markedruns, narrowwidth, samebytes, trackbytes, trackcount, tracknames, two } from './tracks.js';
 
 // Fills box with the dump of bytes beside other, width bytes a line, the
 // offsets in marked (a Set) marked: each run of marked bytes is one <mark>
@@ -91,11 +91,29 @@ export function comparer({ read, readtracks, verdict, strip, shelf }) {
     patchalert.replaceChildren(line);
   }
 
+  // The replaced tracks' bytes, by number, as the patched image takes them.
+  const replacedbytes = () => new Map([...state.replaced].map(([n, r]) => [n, r.bytes]));
   // The image's first 143,360 bytes as patched: what the strip, the
   // verdict and the comparison are worked out from.
-  function patchedhead() {
-    if (state.replaced.size === 0) return state.image.bytes;
-    return patchedimage(state.image.bytes, new Map([...state.replaced].map(([n, r]) => [n, r.bytes]))).bytes;
+  const patchedhead = () => (state.replaced.size === 0 ? state.image.bytes : patchedimage(state.image.bytes, replacedbytes()).bytes);
+
+  // Shows two tracks one under the other, titled, their differing bytes
+  // marked, each mark saying what the other side holds there (names: who
+  // holds the other side's bytes, for each side), and the line saying
+  // where they differ (same: the line when they don't).
+  function drawsides(left, right, titled, names, same) {
+    sides.hidden = false;
+    strip.dumpshown(false);
+    const words = sectorwords(left, right);
+    sidesline.textContent = words === null ? same : `${words} The bytes that differ are marked, underlined and in bold.`;
+    const marked = new Set(differences(left, right));
+    [left, right].forEach((bytes, side) => {
+      titles[side].textContent = titled[side];
+      const otherbytes = side === 0 ? right : left;
+      markeddump(panes[side], bytes, otherbytes, marked, width(), (offsets) => `differs: ${names[side]} holds ${offsets.map((at) => hex2(otherbytes[at])).join(' ')}`);
+    });
+    // The first byte that differs, on screen.
+    panes[0].querySelector('mark')?.scrollIntoView({ block: 'center', inline: 'nearest' });
   }
 
   // The tracks that differ between the image, as patched, and the other.
@@ -173,26 +191,16 @@ export function comparer({ read, readtracks, verdict, strip, shelf }) {
     }
     usetrack.hidden = !comparing() || samebytes(left, right);
     if (!usetrack.hidden) usetrack.textContent = `Use track ${two(n)} from ${state.other.name}`;
-    sides.hidden = right === null;
-    strip.dumpshown(right === null);
     if (right === null) {
+      sides.hidden = true;
+      strip.dumpshown(true);
       // Emptied, not only hidden: a browser may keep what is hidden in its
       // accessibility tree, and grow slow with thousands of lines there.
       for (const pane of panes) pane.replaceChildren();
       return;
     }
-    const words = sectorwords(left, right);
-    sidesline.textContent = words === null ? `Track ${two(n)} is the same on both sides.` : `${words} The bytes that differ are marked, underlined and in bold.`;
-    const marked = new Set(differences(left, right));
-    const othername = [comparing() ? state.other.name : replaced ? replaced.from : '', state.image.name];
-    [left, right].forEach((bytes, side) => {
-      titles[side].textContent = titled[side];
-      const otherbytes = side === 0 ? right : left;
-      const hex = (offsets) => offsets.map((at) => otherbytes[at].toString(16).padStart(2, '0')).join(' ');
-      markeddump(panes[side], bytes, otherbytes, marked, width(), (offsets) => `differs: ${side === 0 ? othername[0] : state.image.name} holds ${hex(offsets)}`);
-    });
-    // The first byte that differs, on screen.
-    panes[0].querySelector('mark')?.scrollIntoView({ block: 'center', inline: 'nearest' });
+    const names = [comparing() ? state.other.name : replaced.from, state.image.name];
+    drawsides(left, right, titled, names, `Track ${two(n)} is the same on both sides.`);
   }
 
   function refresh() {
@@ -255,7 +263,7 @@ export function comparer({ read, readtracks, verdict, strip, shelf }) {
       refuse(`${image.name} could not be read again to save it: choose it again. Nothing was saved.`);
       return;
     }
-    const saved = patchedimage(whole, new Map([...state.replaced].map(([n, r]) => [n, r.bytes])), image.name);
+    const saved = patchedimage(whole, replacedbytes(), image.name);
     offer(patchstatus, saved.bytes, patchedname(image.name), saved.sentence);
     state.saved = true;
   }
@@ -351,21 +359,9 @@ export function comparer({ read, readtracks, verdict, strip, shelf }) {
       state.shown = -1;
       clearpatchwords();
       patch.hidden = true;
-      sides.hidden = false;
-      strip.dumpshown(false);
-      const left = trackbytes(dump.bytes, n);
+      const titled = [`Track ${two(n)} of ${dump.name}`, common === null ? `Track ${two(n)}, blank in every dump` : `Track ${two(n)} as most dumps hold it, in ${common.name}`];
       const right = trackbytes(common?.bytes ?? new Uint8Array(), n);
-      const words = sectorwords(left, right);
-      sidesline.textContent = words === null ? `Track ${two(n)} of ${dump.name} is the most common version.` : `${words} The bytes that differ are marked, underlined and in bold.`;
-      titles[0].textContent = `Track ${two(n)} of ${dump.name}`;
-      titles[1].textContent = common === null ? `Track ${two(n)}, blank in every dump` : `Track ${two(n)} as most dumps hold it, in ${common.name}`;
-      const marked = new Set(differences(left, right));
-      [left, right].forEach((bytes, side) => {
-        const otherbytes = side === 0 ? right : left;
-        const hex = (offsets) => offsets.map((at) => otherbytes[at].toString(16).padStart(2, '0')).join(' ');
-        markeddump(panes[side], bytes, otherbytes, marked, width(), (offsets) => `differs: ${side === 0 ? 'the most common version' : dump.name} holds ${hex(offsets)}`);
-      });
-      panes[0].querySelector('mark')?.scrollIntoView({ block: 'center', inline: 'nearest' });
+      drawsides(trackbytes(dump.bytes, n), right, titled, ['the most common version', dump.name], `Track ${two(n)} of ${dump.name} is the most common version.`);
     },
     show(n) {
       state.shown = n;

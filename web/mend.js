@@ -6,14 +6,13 @@
 // back as, and what bytes past an image's end look like. No DOM.
 import { istrackpath } from './images.js';
 import { endingname, partname } from './names.js';
-import { blankbyte, capital, counted, differences, imagebytes, inwords, isblank, samebytes, trackbytes, trackcount, tracknames, tracksize, two } from './tracks.js';
+import { blankbyte, capital, counted, differences, hex2, imagebytes, inwords, isblank, samebytes, trackbytes, trackcount, tracklist, tracknames, tracksize, two } from './tracks.js';
 import { warning } from './words.js';
 
 // A track's sectors, as the people mending a dump count them.
 export const sectorsize = 256;
 const sectorcount = tracksize / sectorsize;
 
-const hex2 = (n) => n.toString(16).padStart(2, '0');
 // Track numbers as given, one or a list, in order and each once.
 const numbersof = (tracks) => [...new Set([tracks].flat())].sort((a, b) => a - b);
 
@@ -113,7 +112,7 @@ export function differwords(numbers) {
   const differ = numbersof(numbers);
   if (differ.length === 0) return 'The two images are the same: all 35 tracks are alike, byte for byte, as the page cuts them.';
   if (differ.length === trackcount) return 'All 35 tracks differ.';
-  return `${differ.length} of 35 tracks ${differ.length === 1 ? 'differs' : 'differ'}: ${inwords(differ.map(two))}.`;
+  return `${differ.length} of 35 tracks ${differ.length === 1 ? 'differs' : 'differ'}: ${tracklist(differ)}.`;
 }
 
 // Counts sector-sized runs of one byte value (blank, zeroed and formatted

@@ -119,7 +119,8 @@ export function dumpshelf({ onshow }) {
       return;
     }
     const dumps = state.dumps.map((dump, i) => (i === 0 ? { ...dump, bytes: whole } : dump));
-    const merged = merge(dumps, state.chosen);
+    // The table was made from the same first 143,360 bytes: not again.
+    const merged = merge(dumps, state.chosen, state.table);
     if (merged.tied !== undefined) withdraw(status, merged.sentence);
     else offer(status, merged.bytes, merged.name, merged.sentence);
   }

@@ -26,6 +26,8 @@ export const listed = (items) => items.join(', ');
 export const inwords = (items) => (items.length < 2 ? items.join('') : `${items.slice(0, -1).join(', ')} and ${items.at(-1)}`);
 export const capital = (text) => text.charAt(0).toUpperCase() + text.slice(1);
 const offset = (at) => at.toString(16).padStart(8, '0');
+// A byte in hex, as a dump shows it: two digits.
+export const hex2 = (b) => b.toString(16).padStart(2, '0');
 const dumpchar = (b) => (b >= 0x20 && b < 0x7f ? String.fromCharCode(b) : '.');
 
 // Track numbers in a sentence: "03", "03 and 17", "03, 05 and 17".
@@ -87,7 +89,7 @@ export function writedump(bytes, put, { width = dumpwidth, foldable = (at) => re
     row.forEach((b, i) => {
       const gap = i === 0 ? '' : i === 8 ? '  ' : ' ';
       put(gap, i > 0 && marked(at + i - 1) && marked(at + i), at + i);
-      put(b.toString(16).padStart(2, '0'), marked(at + i), at + i);
+      put(hex2(b), marked(at + i), at + i);
       wide += gap.length + 2;
     });
     put(`${' '.repeat(hexwidth(width) - wide)}  |`, false);
