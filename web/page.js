@@ -43,7 +43,7 @@ const joinstatus = $('joinstatus');
 
 // The files as chosen, each with the size noted when it was chosen, and
 // the images read from them (a zip gives the files inside).
-const chosen = { files: [], images: [], notes: [], refused: undefined, generation: 0, list: null };
+const chosen = { files: [], images: [], generation: 0, list: null };
 
 let compiled = null;
 function module() {
@@ -171,7 +171,6 @@ async function choose(files) {
   const generation = ++chosen.generation;
   chosen.files = Array.from(files, (file) => ({ file, size: file.size }));
   chosen.images = [];
-  chosen.notes = [];
   keep(files);
   clearcut();
   look.replaceChildren();
@@ -180,8 +179,6 @@ async function choose(files) {
   const read = await imagesof(chosen.files);
   if (generation !== chosen.generation) return;
   chosen.images = read.images;
-  chosen.notes = read.notes;
-  chosen.refused = read.refused;
   if (read.images.length === 1) prefixinput.value = defaultprefix(read.images[0].name);
   showlook(read);
   shownames();
