@@ -19,7 +19,7 @@ std::vector<Case> splitfilecases() {
                             (std::uintmax_t{1} << 32) + 7);
           },
           {"GAME.DSK", "GAME"}, tracks(game, "GAME"))
-          .notondos("a DOS file is under 4 GiB"),
+          .noton(Platforms::dos, "a DOS file is under 4 GiB"),
       succeeds(
           "existing_split_files_truncated",
           [stale](const Folder &f) {
@@ -77,7 +77,7 @@ std::vector<Case> splitfilecases() {
           },
           {"GAME.DSK", "GAME"},
           merged(tracks(game, "GAME"), {{"GAME06.p6", "link:/dev/null"}}))
-          .usesdevices(),
+          .noton(posix_devices),
       fails(
           "disk_full",
           [](const Folder &f) {
@@ -86,7 +86,7 @@ std::vector<Case> splitfilecases() {
           },
           {"GAME.DSK", "GAME"}, cantwritesplit("GAME05.p6"),
           tracks(game, "GAME", 0, 5))
-          .usesdevices(),
+          .noton(posix_devices),
       // Five pages of room: the sixth track does not fit.
       fails(
           "disk_full_tmpfs",
@@ -125,7 +125,8 @@ std::vector<Case> splitfilecases() {
       fails("file_size_limit", withgame, {"GAME.DSK", "GAME"},
             cantwritesplit("GAME00.p6"),
             {{"GAME00.p6", file(game.substr(0, 2048))}})
-          .notonwindowsordos("uses a POSIX file size limit")
+          .noton(Platforms::windows | Platforms::dos,
+                 "uses a POSIX file size limit")
           .given(filesizelimit(2048)),
   };
 }
@@ -137,16 +138,16 @@ std::vector<Case> inputcases() {
   return {
       succeeds("image_from_pipe", {}, {"/dev/stdin", "P"},
                tracks(longimage, "P"))
-          .notonwindowsordos("reads /dev/stdin")
+          .noton(reads_stdin)
           .given(piped(longimage)),
       succeeds("short_image_from_pipe", {}, {"/dev/stdin", "P"},
                tracks(image(9000), "P"))
-          .notonwindowsordos("reads /dev/stdin")
+          .noton(reads_stdin)
           .given(piped(image(9000))),
       // A tool that read past the last track would wait here for ever.
       succeeds("pipe_not_read_past_last_track", {}, {"/dev/stdin", "P"},
                tracks(game, "P"))
-          .notonwindowsordos("reads /dev/stdin")
+          .noton(reads_stdin)
           .given(piped(game, true)),
       succeeds("image_is_null_device", {},
                {windows || dos ? "NUL" : "/dev/null", "N"},
@@ -154,14 +155,15 @@ std::vector<Case> inputcases() {
       // A terminal gives more after its end of input: none of it is read.
       succeeds("terminal_not_read_past_end", {}, {"/dev/stdin", "T"},
                tracks("abc\n", "T"))
-          .notonwindowsordos("reads a POSIX pseudo-terminal")
+          .noton(Platforms::windows | Platforms::dos,
+                 "reads a POSIX pseudo-terminal")
           .given(typed("abc\n\x04more\n\x04")),
       succeeds("image_is_character_device", {}, {"/dev/zero", "Z"},
                tracks(Bytes(imagebytes, '\0'), "Z"))
-          .usesdevices(),
+          .noton(posix_devices),
       fails("read_error", {}, {"/proc/self/mem", "M"},
             cantreadimage("/proc/self/mem"))
-          .notonwindowsordos("reads /proc"),
+          .noton(Platforms::windows | Platforms::dos, "reads /proc"),
       succeeds(
           "sparse_image_over_4_gib",
           [sparsehead](const Folder &f) {

@@ -38,7 +38,7 @@ std::vector<Case> guardcases() {
                             f.symlink("GAME.DSK", l.split);
                         },
                         {"GAME.DSK", "GAME"}, refused(l.split))
-                        .notondos(dos_nolinks));
+                        .noton(dos_nolinks));
   std::vector<Case> linked = {
       fails(
           "guard_image_is_symbolic_link",
@@ -47,7 +47,7 @@ std::vector<Case> guardcases() {
             f.symlink("GAME03.p6", "LINK.DSK");
           },
           {"LINK.DSK", "GAME"}, refused("GAME03.p6"))
-          .notondos(dos_nolinks),
+          .noton(dos_nolinks),
       succeeds(
           "dangling_link_written_through",
           [](const Folder &f) {
@@ -59,7 +59,7 @@ std::vector<Case> guardcases() {
           merged(tracks(game, "GAME"),
                  {{"GAME09.p6", "link:out/T.bin"},
                   {"out/T.bin", tracks(game, "GAME", 9, 10)["GAME09.p6"]}}))
-          .notondos(dos_nolinks),
+          .noton(dos_nolinks),
       // Windows and WASI cut the prefix to whole characters, so the name the
       // image has is one of the split file names there.
       characternames()
@@ -74,7 +74,7 @@ std::vector<Case> guardcases() {
             f.hardlink(ge + ".dsk", ge + "x30.p6");
           },
           {ge + ".dsk", ge + "x"}, refused(ge + "x30.p6"))
-          .notondos(dos_nolinks),
+          .noton(dos_nolinks),
       // Equal inode numbers on two file systems are two files.
       succeeds(
           "same_inode_other_file_system",
@@ -92,9 +92,9 @@ std::vector<Case> guardcases() {
           },
           {"a/GAME.DSK", "b/G"},
           merged(tracks(game, "b/G"), {{"a", "dir"}, {"b", "dir"}}))
-          .notonwindows(
-              "Wine gives every file on its drive the same volume serial "
-              "number"),
+          .noton(Platforms::windows,
+                 "Wine gives every file on its drive the same volume serial "
+                 "number"),
   };
   cases.insert(cases.end(), linked.begin(), linked.end());
   return cases;
@@ -128,7 +128,7 @@ std::vector<Case> twincases() {
                         },
                         {"GAME.DSK", "GAME"},
                         cantopensplit(std::max(t.file, t.link)))
-                        .notondos(dos_nolinks));
+                        .noton(dos_nolinks));
   // Two links to a third file.
   cases.push_back(fails(
                       "split_names_link_to_one_file",
@@ -139,7 +139,7 @@ std::vector<Case> twincases() {
                         f.symlink("T.bin", "GAME09.p6");
                       },
                       {"GAME.DSK", "GAME"}, cantopensplit("GAME09.p6"))
-                      .notondos(dos_nolinks));
+                      .noton(dos_nolinks));
   // A link to a split name that is not there yet reaches no file before the
   // run: the file it reaches is found out as it is opened, once the earlier
   // track has been written through one of the two names into file. The
@@ -167,7 +167,7 @@ std::vector<Case> twincases() {
                         },
                         {"GAME.DSK", "GAME"},
                         cantopensplit(splitname("GAME", later)), made)
-                        .notondos(dos_nolinks));
+                        .noton(dos_nolinks));
   }
   return cases;
 }

@@ -86,9 +86,12 @@ INSTANTIATE_TEST_SUITE_P(Cases, Peer, ::testing::ValuesIn(peercases()),
 } // namespace
 
 LeftOuts leftoutpeers() {
-  if (windows)
+  const std::string why =
+      obstacle({{Platforms::posix | Platforms::dos | Platforms::wasi,
+                 "the other process is a Windows program"}});
+  if (why.empty())
     return {};
-  return {{"Cases/Peer.Run/*", "the other process is a Windows program"}};
+  return {{"Cases/Peer.Run/*", why}};
 }
 
 } // namespace trakcuttest

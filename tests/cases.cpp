@@ -17,17 +17,17 @@ std::vector<Case> makecases() {
     auto cases = group();
     all.insert(all.end(), cases.begin(), cases.end());
   }
-  if (dos)
-    for (auto &c : all)
-      if (c.notdos.empty())
-        c.notdos = dosobstacle(c.args, c.input);
-  if (wasi)
-    for (auto &c : all)
-      c.notwasi = wasiobstacle(c.args, c.input, c.devices);
-  for (auto c : doscases()) {
-    c.dosonly = true;
-    all.push_back(c);
-  }
+  // The rules a case's own arguments and input make, after its row's.
+  for (auto &c : all)
+    for (const NotOn &rule :
+         {NotOn{Platforms::dos, dosobstacle(c.args, c.input)},
+          NotOn{Platforms::wasi, wasiobstacle(c.args, c.input)}})
+      if (!rule.why.empty())
+        c.rules.push_back(rule);
+  for (auto c : doscases())
+    all.push_back(std::move(c).noton(Platforms::posix | Platforms::windows |
+                                         Platforms::wasi,
+                                     "DOS's own command tail"));
   return all;
 }
 
@@ -55,21 +55,6 @@ private:
   Folder folder_;
   std::string tool_;
 };
-
-// Why the target can never run the case, or "".
-std::string obstacle(const Case &c) {
-  if (c.dosonly && !dos)
-    return "DOS's own cases";
-  if ((windows || dos) && !c.notwindowsordos.empty())
-    return noton() + c.notwindowsordos;
-  if (dos && !c.notdos.empty())
-    return noton() + c.notdos;
-  if (windows && !c.notwindows.empty())
-    return noton() + c.notwindows;
-  if (wasi && !c.notwasi.empty())
-    return noton() + c.notwasi;
-  return "";
-}
 
 class Trakcut : public ::testing::TestWithParam<Case> {};
 
@@ -192,14 +177,16 @@ TEST(Trakcut, WriteOnlySplitFile) {
 LeftOuts leftoutcases() {
   LeftOuts left;
   for (const Case &c : allcases()) {
-    const std::string why = obstacle(c);
+    const std::string why = obstacle(c.rules);
     if (!why.empty())
       left.push_back({"Cases/Trakcut.Run/" + c.name, why});
   }
-  if (windows || dos)
+  const std::string modes = obstacle(
+      {{Platforms::windows | Platforms::dos, "there are no POSIX file modes"}});
+  if (!modes.empty())
     for (const char *test :
          {"Trakcut.SplitFileModes", "Trakcut.WriteOnlySplitFile"})
-      left.push_back({test, noton() + "there are no POSIX file modes"});
+      left.push_back({test, modes});
   return left;
 }
 

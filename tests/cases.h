@@ -15,7 +15,10 @@ namespace trakcuttest {
 using Setup = std::function<void(const Folder &)>;
 using Args = std::vector<std::string>;
 
-inline const std::string posix_devices = "uses POSIX device files";
+// The cases that reach POSIX device files.
+inline const NotOn posix_devices = {Platforms::windows | Platforms::dos |
+                                        Platforms::wasi,
+                                    "uses POSIX device files"};
 
 struct Case {
   std::string name;
@@ -25,39 +28,26 @@ struct Case {
   std::string err; // without the platform's line end
   Tree made;       // files the run adds or replaces
   Input input;
-  std::string notwindowsordos; // why it can't run on Windows nor DOS
-  std::string notdos;          // why it can't run under DOS
-  std::string notwindows;      // why it can't run against a Windows build
-  std::string notwasi;         // why it can't run under WASI
-  bool devices = false;        // it reaches POSIX device files
-  bool dosonly = false;        // what only DOS has
-  bool alone = false;          // on DOS, run without RUN.COM, as from the zip
+  NotOns rules;       // where it can't run, and why
+  bool alone = false; // on DOS, run without RUN.COM, as from the zip
 
   Case given(Input in) && {
     input = std::move(in);
     return std::move(*this);
   }
-  Case notonwindowsordos(std::string why) && {
-    notwindowsordos = std::move(why);
+  // It can't run on these platforms, for this reason.
+  Case noton(Platforms platforms, std::string why) && {
+    rules.push_back({platforms, std::move(why)});
     return std::move(*this);
   }
-  Case usesdevices() && {
-    devices = true;
-    notwindowsordos = posix_devices;
-    return std::move(*this);
-  }
-  Case notondos(std::string why) && {
-    notdos = std::move(why);
+  Case noton(NotOn rule) && {
+    rules.push_back(std::move(rule));
     return std::move(*this);
   }
   // Its standard error read back from DOS's screen by dosbox-run, as a
   // person would see it run by hand, with Unix line ends.
   Case withouthelper() && {
     alone = true;
-    return std::move(*this);
-  }
-  Case notonwindows(std::string why) && {
-    notwindows = std::move(why);
     return std::move(*this);
   }
 };

@@ -70,14 +70,69 @@ inline const bool &wasi = target.wasi;
 // Where the prefix ends between whole UTF-8 characters.
 inline bool characternames() { return windows || wasi; }
 
-inline const std::string dos_nolinks = "DOS has no links";
+// Platforms as a set, for the rules that say where a test can't run.
+enum class Platforms : unsigned { posix = 1, windows = 2, dos = 4, wasi = 8 };
+constexpr Platforms operator|(Platforms a, Platforms b) {
+  return static_cast<Platforms>(static_cast<unsigned>(a) |
+                                static_cast<unsigned>(b));
+}
+constexpr bool holds(Platforms set, Platforms one) {
+  return (static_cast<unsigned>(set) & static_cast<unsigned>(one)) != 0;
+}
 
-// How a reason that the target can't run a test starts.
-inline std::string noton() {
-  return dos       ? "not on DOS: "
-         : windows ? "not on Windows: "
-         : wasi    ? "not under WASI: "
-                   : "";
+// The target's own platform.
+inline Platforms platform() {
+  return dos       ? Platforms::dos
+         : windows ? Platforms::windows
+         : wasi    ? Platforms::wasi
+                   : Platforms::posix;
+}
+
+// A rule: what it governs can't run on these platforms, and why.
+struct NotOn {
+  Platforms platforms;
+  std::string why;
+};
+using NotOns = std::vector<NotOn>;
+
+// A rule as the listing says it, naming its own platforms: "not on Windows
+// or DOS: why", or for a rule of all platforms but one, "only on DOS: why".
+inline std::string said(const NotOn &rule) {
+  static const std::pair<Platforms, const char *> names[] = {
+      {Platforms::posix, "POSIX"},
+      {Platforms::windows, "Windows"},
+      {Platforms::dos, "DOS"},
+      {Platforms::wasi, "WASI"}};
+  std::vector<std::string> in;
+  std::vector<std::string> out;
+  for (const auto &[one, name] : names)
+    (holds(rule.platforms, one) ? in : out).emplace_back(name);
+  if (out.size() == 1)
+    return "only on " + out[0] + ": " + rule.why;
+  std::string words = "not on ";
+  for (std::size_t i = 0; i < in.size(); ++i)
+    words += (i == 0 ? "" : i + 1 < in.size() ? ", " : " or ") + in[i];
+  return words + ": " + rule.why;
+}
+
+inline const NotOn dos_nolinks = {Platforms::dos, "DOS has no links"};
+inline const NotOn reads_stdin = {
+    Platforms::windows | Platforms::dos | Platforms::wasi, "reads /dev/stdin"};
+
+// The first of the rules that leaves what they govern out on a platform, or
+// none.
+inline const NotOn *ruling(const NotOns &rules, Platforms one) {
+  for (const NotOn &rule : rules)
+    if (holds(rule.platforms, one))
+      return &rule;
+  return nullptr;
+}
+
+// Why the target can never run what the rules govern, as the first of them
+// that holds for its platform says it, or "".
+inline std::string obstacle(const NotOns &rules) {
+  const NotOn *rule = ruling(rules, platform());
+  return rule == nullptr ? "" : said(*rule);
 }
 
 // Tests the target can never run, as a GoogleTest pattern of their names,
@@ -889,12 +944,11 @@ inline Result batchresult(const Folder &f) {
 // outside it, by a name from the root (/dev/stdin, /proc) or through a link
 // (to a device), is out of the tool's reach, so such a case is skipped.
 
-// Why a run with args and input can't be made under WASI, or "": devices
-// says whether it reaches POSIX device files.
+// Why a run with args and input can't be made under WASI, or "".
 inline std::string wasiobstacle(const std::vector<std::string> &args,
-                                const Input &input, bool devices) {
+                                const Input &input) {
   const bool outside =
-      devices || input.feed != Feed::none ||
+      input.feed != Feed::none ||
       std::any_of(args.begin(), args.end(), [](const std::string &arg) {
         return arg.rfind('/', 0) == 0;
       });

@@ -1,7 +1,8 @@
 // The suite's entry point. It runs against one target, given on its command
 // line after GoogleTest's own flags:
 //   trakcut_test [--windows | --dos | --wasi] [--faultpoints] [--sanitized]
-//     [--sweep-locale=LOCALE] [--everything] -- [EMULATOR WORD...] TOOL
+//     [--sweep-locale=LOCALE] [--everything] [--planted-leftout=PATTERN:WHY]
+//     -- [EMULATOR WORD...] TOOL
 // It leaves out what that target can never run, so that its listing
 // (--gtest_list_tests) holds the tests the target can run and no more. For
 // each row of the build's table of targets (cmake/targets.cmake), suite()
@@ -17,6 +18,9 @@ namespace {
 // --everything: nothing is left out, for the check that every test runs
 // on some platform (tests/everywhere.cmake).
 bool everything = false;
+// --planted-leftout: tests left out for a reason that is no rule's, a
+// fault planted for the checks of what is left out (their own tests).
+trakcuttest::LeftOut planted;
 
 // Takes the target's options out of argv; what is left is GoogleTest's.
 bool readtarget(int &argc, char **argv) {
@@ -42,7 +46,13 @@ bool readtarget(int &argc, char **argv) {
       target.sanitized = true;
     else if (arg.rfind("--sweep-locale=", 0) == 0)
       target.sweeplocale = arg.substr(15);
-    else
+    else if (arg.rfind("--planted-leftout=", 0) == 0) {
+      const std::string rule = arg.substr(18);
+      const std::size_t colon = rule.find(':');
+      planted.tests = rule.substr(0, colon);
+      if (colon != std::string::npos)
+        planted.why = rule.substr(colon + 1);
+    } else
       argv[kept++] = argv[i];
   }
   argc = kept;
@@ -77,6 +87,8 @@ bool leaveout() {
     const LeftOuts more = part();
     left.insert(left.end(), more.begin(), more.end());
   }
+  if (!planted.tests.empty())
+    left.push_back(planted);
   const std::vector<std::string> names = registered();
   std::set<std::string> counted;
   std::vector<std::pair<std::string, int>> reasons; // in the order first said

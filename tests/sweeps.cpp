@@ -128,13 +128,12 @@ struct Sweep {
   std::string dskfile;
   Bytes image;
   Input input;
-  bool dosready = true; // false where the setup needs what DOS lacks
+  NotOns rules; // where it can't run, and why
   std::string prefix = "GAME";
   // Where a split name may never be written (the image, a device): a
   // pattern of the message that refuses it, "" for none.
   std::string refusal = {};
-  bool onposix = true; // false where the split names are ordinary on POSIX
-  int part = 0;        // which of the sweep's parts this is
+  int part = 0; // which of the sweep's parts this is
 };
 
 // A sweep's runs are dealt out to this many tests, which ctest runs side by
@@ -488,6 +487,7 @@ std::vector<Sweep> sweeps() {
   Sweep piped = row("piped_image", {}, "/dev/stdin");
   piped.input.feed = Feed::fullpipe;
   piped.input.bytes = game;
+  piped.rules = {reads_stdin};
   Sweep hardlink = row(
       "hard_link_to_image",
       [](const Folder &f) {
@@ -495,7 +495,7 @@ std::vector<Sweep> sweeps() {
         f.hardlink("GAME.DSK", "GAME05.p6");
       },
       "GAME.DSK");
-  hardlink.dosready = false;
+  hardlink.rules = {dos_nolinks};
   hardlink.refusal = refused("GAME05\\.p6");
   // Split files 5 and 12 are one file: where the check before the run is
   // told that one of them is absent, the check at open refuses 12.
@@ -507,7 +507,7 @@ std::vector<Sweep> sweeps() {
         f.hardlink("GAME05.p6", "GAME12.p6");
       },
       "GAME.DSK");
-  twins.dosready = false;
+  twins.rules = {dos_nolinks};
   twins.refusal = cantopensplit("GAME12\\.p6");
   // The image is split file 3, named another way.
   Sweep splitnamed = row(
@@ -520,7 +520,8 @@ std::vector<Sweep> sweeps() {
   Sweep device = row("split_name_is_device", withgame, "GAME.DSK");
   device.prefix = "NUL.";
   device.refusal = cantopensplit("NUL\\.[0-3][0-9]\\.p6");
-  device.onposix = false;
+  device.rules = {{Platforms::posix | Platforms::wasi,
+                   "these split names are ordinary files on POSIX systems"}};
   const std::vector<Sweep> whole = {row("image_file", leftovers, "GAME.DSK"),
                                     piped,
                                     hardlink,
@@ -540,7 +541,7 @@ std::vector<Sweep> sweeps() {
 std::vector<Sweep> tracedsweeps() {
   std::vector<Sweep> traced;
   for (const Sweep &sweep : sweeps())
-    if (sweep.onposix)
+    if (ruling(sweep.rules, Platforms::posix) == nullptr)
       traced.push_back(sweep);
   return traced;
 }
@@ -553,8 +554,11 @@ INSTANTIATE_TEST_SUITE_P(Faults, StraceSweep,
 
 // Why strace can't sweep the target's calls, or "".
 std::string untraceable() {
-  if (windows || dos)
-    return noton() + "strace traces Linux system calls";
+  const std::string elsewhere =
+      obstacle({{Platforms::windows | Platforms::dos,
+                 "strace traces Linux system calls"}});
+  if (!elsewhere.empty())
+    return elsewhere;
   if (toolcommand().size() > 1)
     return "the tool runs through an emulator, whose calls strace would see";
 #if defined(__SANITIZE_ADDRESS__)
@@ -571,11 +575,7 @@ std::string untraceable() {
 std::string unswept(const Sweep &sweep) {
   if (!target.faultpoints)
     return "the tool is built without fault points";
-  if ((windows || dos || wasi) && sweep.input.feed != Feed::none)
-    return noton() + "reads /dev/stdin";
-  if (dos && !sweep.dosready)
-    return noton() + dos_nolinks;
-  return "";
+  return obstacle(sweep.rules);
 }
 
 } // namespace
@@ -593,10 +593,7 @@ LeftOuts leftoutsweeps() {
   for (const Sweep &sweep : sweeps()) {
     const std::string points =
         "Faults/FaultSweep.EveryFaultPointFails/" + sweep.name;
-    const std::string why =
-        !windows && !dos && !sweep.onposix
-            ? "these split names are ordinary files on POSIX systems"
-            : unswept(sweep);
+    const std::string why = unswept(sweep);
     if (!why.empty())
       left.push_back({points, why});
   }
