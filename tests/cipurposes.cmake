@@ -1,13 +1,21 @@
-# cmake -DSOURCE=dir -DROWS=file -P cipurposes.cmake
-# CI runs every row and installs what each preset it runs needs: each row
-# of cmake/targets.cmake (ROWS, which the configure writes from it) is in
-# the TRAKCUT_TARGETS of some preset that .ci/run runs (.ci/run --plan), and
-# the packages of the purposes it installs hold those of every purpose a
-# preset needs, namely the PACKAGES of each row of its TRAKCUT_TARGETS and
-# what its settings ask for. Fails naming each row that CI runs nowhere,
-# each preset's missing packages and their purposes, or where pkg/packages
-# takes a purpose it doesn't know.
+# cmake -DSOURCE=dir -DROWS=file [-DPRESETS=file] -P cipurposes.cmake
+# CI runs every row and every workflow, and installs what each preset it
+# runs needs: each row of cmake/targets.cmake (ROWS, which the configure
+# writes from it) is in the TRAKCUT_TARGETS of some preset that .ci/run runs
+# (.ci/run --plan); each workflow preset of CMakePresets.json (or PRESETS)
+# is one of those, but the few below that CI leaves out; and the packages of
+# the purposes it installs hold those of every purpose a preset needs,
+# namely the PACKAGES of each row of its TRAKCUT_TARGETS and what its
+# settings ask for. Fails naming each row and each workflow that CI runs
+# nowhere, each preset's missing packages and their purposes, or where
+# pkg/packages takes a purpose it doesn't know.
 cmake_minimum_required(VERSION 3.25)
+if(NOT PRESETS)
+  set(PRESETS ${SOURCE}/CMakePresets.json)
+endif()
+# The workflows CI leaves out. page: the wasm workflow builds the same page,
+# byte for byte, and tests it in both browsers.
+set(unrun page)
 
 # packagesof(OUT PURPOSE...): pkg/packages' list, or its refusal.
 function(packagesof out)
@@ -98,11 +106,18 @@ if(NOT installed OR NOT workflows)
 endif()
 packagesof(have ${installed})
 
-# Each workflow's configure preset, from CMakePresets.json.
-file(READ ${SOURCE}/CMakePresets.json json)
+# Each workflow's configure preset, from CMakePresets.json; each workflow
+# is run by CI, or left out on purpose.
+file(READ ${PRESETS} json)
 string(JSON count LENGTH "${json}" workflowPresets)
 math(EXPR last "${count} - 1")
 set(failures "")
+foreach(i RANGE ${last})
+  string(JSON name GET "${json}" workflowPresets ${i} name)
+  if(NOT name IN_LIST workflows AND NOT name IN_LIST unrun)
+    string(APPEND failures "  the workflow ${name} is a preset CI never runs\n")
+  endif()
+endforeach()
 foreach(workflow IN LISTS workflows)
   set(preset "")
   foreach(i RANGE ${last})
@@ -138,8 +153,9 @@ endforeach()
 if(failures)
   list(JOIN installed " " installed)
   message(FATAL_ERROR "CI, installing the purposes ${installed}, leaves out "
-    "a row, or what its presets need (pkg/packages.txt):\n${failures}")
+    "a row, a workflow, or what its presets need (pkg/packages.txt):\n"
+    "${failures}")
 endif()
 list(JOIN workflows " " workflows)
-message("CI runs every row and installs every purpose its presets need: "
-  "${workflows}")
+message("CI runs every row and every workflow but ${unrun}, and installs "
+  "every purpose its presets need: ${workflows}")
