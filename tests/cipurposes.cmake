@@ -13,9 +13,6 @@ cmake_minimum_required(VERSION 3.25)
 if(NOT PRESETS)
   set(PRESETS ${SOURCE}/CMakePresets.json)
 endif()
-# The workflows CI leaves out. page: the wasm workflow builds the same page,
-# byte for byte, and tests it in both browsers.
-set(unrun page)
 
 # packagesof(OUT PURPOSE...): pkg/packages' list, or its refusal.
 function(packagesof out)
@@ -107,14 +104,14 @@ endif()
 packagesof(have ${installed})
 
 # Each workflow's configure preset, from CMakePresets.json; each workflow
-# is run by CI, or left out on purpose.
+# is run by CI.
 file(READ ${PRESETS} json)
 string(JSON count LENGTH "${json}" workflowPresets)
 math(EXPR last "${count} - 1")
 set(failures "")
 foreach(i RANGE ${last})
   string(JSON name GET "${json}" workflowPresets ${i} name)
-  if(NOT name IN_LIST workflows AND NOT name IN_LIST unrun)
+  if(NOT name IN_LIST workflows)
     string(APPEND failures "  the workflow ${name} is a preset CI never runs\n")
   endif()
 endforeach()
@@ -157,5 +154,5 @@ if(failures)
     "${failures}")
 endif()
 list(JOIN workflows " " workflows)
-message("CI runs every row and every workflow but ${unrun}, and installs "
+message("CI runs every row and every workflow, and installs "
   "every purpose its presets need: ${workflows}")
