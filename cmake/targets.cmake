@@ -160,6 +160,8 @@ function(target name)
   set_property(GLOBAL APPEND PROPERTY TRAKCUT_ROWS ${name})
   set_property(GLOBAL APPEND_STRING PROPERTY TRAKCUT_ROWS_WRITTEN
     "set(row_${name} \"${row_PACKAGES}\")\n")
+  set_property(GLOBAL APPEND_STRING PROPERTY TRAKCUT_ROWS_WRITTEN
+    "set(platform_${name} ${row_PLATFORM})\n")
   if(row_GROUP)
     set_property(GLOBAL APPEND PROPERTY TRAKCUT_GROUP_${row_GROUP} ${name})
   endif()
@@ -182,6 +184,7 @@ function(target name)
     endif()
     return()
   endif()
+  set_property(GLOBAL APPEND PROPERTY TRAKCUT_HELD ${name})
   if(name STREQUAL "native")
     suite(native PLATFORM ${row_PLATFORM} COMMAND $<TARGET_FILE:trakcut>
       FAULTPOINTS ${TRAKCUT_FAULTS})
@@ -205,8 +208,10 @@ function(target name)
 endfunction()
 
 # checktargets(): after the table, a name in TRAKCUT_TARGETS that is no row
-# nor group is a mistake; and the rows, their purposes and the group are
-# written to BUILD/rows.cmake, for the test that CI runs and installs them.
+# nor group is a mistake; and the rows, their purposes, platforms and group,
+# and the rows this build holds, are written to BUILD/rows.cmake, for the
+# tests that CI runs and installs them and that each row registers its
+# tests.
 function(checktargets)
   get_property(rows GLOBAL PROPERTY TRAKCUT_ROWS)
   get_property(linuxrows GLOBAL PROPERTY TRAKCUT_GROUP_linux)
@@ -218,10 +223,11 @@ function(checktargets)
     endif()
   endforeach()
   get_property(written GLOBAL PROPERTY TRAKCUT_ROWS_WRITTEN)
+  get_property(held GLOBAL PROPERTY TRAKCUT_HELD)
   file(WRITE ${CMAKE_BINARY_DIR}/rows.cmake
-    "# Written by cmake/targets.cmake: the rows, each one's purposes in pkg/packages.txt.\n"
+    "# Written by cmake/targets.cmake: the rows, each one's purposes in pkg/packages.txt and platform.\n"
     "set(rows ${rows})\n" "set(defaultrows ${TRAKCUT_DEFAULT_TARGETS})\n"
-    "set(group_linux ${linuxrows})\n" "${written}")
+    "set(group_linux ${linuxrows})\n" "set(held ${held})\n" "${written}")
 endfunction()
 
 # The table.

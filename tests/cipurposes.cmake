@@ -1,22 +1,29 @@
-# cmake -DSOURCE=dir -DROWS=file [-DPRESETS=file] -P cipurposes.cmake
+# cmake -DSOURCE=dir -DROWS=file [-DPRESETS=file] [-DPACKAGES=script]
+#   -P cipurposes.cmake
 # CI runs every row and every workflow, and installs what each preset it
 # runs needs: each row of cmake/targets.cmake (ROWS, which the configure
 # writes from it) is in the TRAKCUT_TARGETS of some preset that .ci/run runs
 # (.ci/run --plan); each workflow preset of CMakePresets.json (or PRESETS)
-# is one of those, but the few below that CI leaves out; and the packages of
-# the purposes it installs hold those of every purpose a preset needs,
-# namely the PACKAGES of each row of its TRAKCUT_TARGETS and what its
-# settings ask for. Fails naming each row and each workflow that CI runs
-# nowhere, each preset's missing packages and their purposes, or where
-# pkg/packages takes a purpose it doesn't know.
+# is one of those; and the packages of the purposes it installs hold those
+# of every purpose a preset needs, namely the PACKAGES of each row of its
+# TRAKCUT_TARGETS and what its settings ask for. Fails naming each row and
+# each workflow that CI runs nowhere, each preset's missing packages and
+# their purposes, or where pkg/packages takes a purpose it doesn't know.
+# PACKAGES is a copy of pkg/packages reading another list: the test's own
+# test gives it one whose ci purpose leaves out a row's
+# (tests/planted/lesspackages.cmake).
 cmake_minimum_required(VERSION 3.25)
 if(NOT PRESETS)
   set(PRESETS ${SOURCE}/CMakePresets.json)
 endif()
+set(packages ${SOURCE}/pkg/packages)
+if(PACKAGES)
+  set(packages ${PACKAGES})
+endif()
 
 # packagesof(OUT PURPOSE...): pkg/packages' list, or its refusal.
 function(packagesof out)
-  execute_process(COMMAND bash ${SOURCE}/pkg/packages ${ARGN}
+  execute_process(COMMAND bash ${packages} ${ARGN}
     OUTPUT_VARIABLE packages OUTPUT_STRIP_TRAILING_WHITESPACE
     COMMAND_ERROR_IS_FATAL ANY)
   separate_arguments(packages UNIX_COMMAND "${packages}")
@@ -80,7 +87,7 @@ endfunction()
 # A purpose pkg/packages doesn't know, or none, is refused: never an empty
 # list that installs nothing.
 foreach(purposes IN ITEMS "no-such-purpose" "suite;no-such-purpose" "")
-  execute_process(COMMAND bash ${SOURCE}/pkg/packages ${purposes}
+  execute_process(COMMAND bash ${packages} ${purposes}
     RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
   if(NOT status EQUAL 1 OR NOT out STREQUAL "" OR NOT err MATCHES "^pkg/packages: ")
     message(FATAL_ERROR "pkg/packages ${purposes}: exit ${status}, printing "

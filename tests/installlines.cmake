@@ -1,18 +1,14 @@
-# cmake -DSOURCE=top [-DPACKAGES_TXT=list -DWORK=folder] -P installlines.cmake
+# cmake -DSOURCE=top [-DPACKAGES=script] -P installlines.cmake
 # Every apt-get install line in README.md and doc/*.md installs exactly the
 # packages of the purposes pkg/packages.txt names for it. A comment before
 # the code block names them, <!-- packages: tool suite -->, and each
 # apt-get install line in the block counts; a @purpose in the list brings in
 # that purpose's packages. A local file (./x.deb) is not a package name.
-# PACKAGES_TXT holds the lines to another list in place of pkg/packages.txt,
-# read by a copy of pkg/packages in WORK: the test's own test gives it one
-# with a package left out (tests/planted/lesspackages.cmake).
+# PACKAGES is a copy of pkg/packages reading another list: the test's own
+# test gives it one with a package left out (tests/planted/lesspackages.cmake).
 set(packages ${SOURCE}/pkg/packages)
-if(PACKAGES_TXT)
-  file(MAKE_DIRECTORY ${WORK})
-  file(COPY_FILE ${SOURCE}/pkg/packages ${WORK}/packages)
-  file(COPY_FILE ${PACKAGES_TXT} ${WORK}/packages.txt)
-  set(packages ${WORK}/packages)
+if(PACKAGES)
+  set(packages ${PACKAGES})
 endif()
 
 # The packages of the purposes named, as pkg/packages gives them (with every

@@ -1,9 +1,11 @@
 # cmake -DSOURCE=top -DWORK=folder -DPURPOSE=purpose -DPACKAGE=package
-#   -P lesspackages.cmake
-# A planted fault, for the install-line test's own test: pkg/packages.txt
-# with PACKAGE left out of PURPOSE's line, written to WORK/planted.txt; then
-# tests/installlines.cmake holds the docs' install lines to it, and this
-# script ends as that check does, with its output.
+#   -DCHECK=check [-DROWS=file] -P lesspackages.cmake
+# A planted fault, for the own tests of the checks that read
+# pkg/packages.txt: the list with PACKAGE (or @purpose) left out of
+# PURPOSE's line, written to WORK/packages.txt beside a copy of pkg/packages,
+# which reads it; then tests/CHECK.cmake (installlines, or cipurposes with
+# the table of rows ROWS) is given that copy, and this script ends as that
+# check does, with its output.
 file(STRINGS ${SOURCE}/pkg/packages.txt lines)
 set(planted "")
 set(found OFF)
@@ -19,11 +21,11 @@ if(NOT found)
     "nothing to leave out")
 endif()
 file(MAKE_DIRECTORY ${WORK})
-file(WRITE ${WORK}/planted.txt "${planted}")
-execute_process(COMMAND ${CMAKE_COMMAND} -DSOURCE=${SOURCE}
-    -DPACKAGES_TXT=${WORK}/planted.txt -DWORK=${WORK}
-    -P ${CMAKE_CURRENT_LIST_DIR}/../installlines.cmake
+file(WRITE ${WORK}/packages.txt "${planted}")
+file(COPY_FILE ${SOURCE}/pkg/packages ${WORK}/packages)
+execute_process(COMMAND ${CMAKE_COMMAND} -DSOURCE=${SOURCE} -DROWS=${ROWS}
+    -DPACKAGES=${WORK}/packages -P ${CMAKE_CURRENT_LIST_DIR}/../${CHECK}.cmake
   RESULT_VARIABLE status)
 if(NOT status EQUAL 0)
-  message(FATAL_ERROR "installlines.cmake failed (${status})")
+  message(FATAL_ERROR "${CHECK}.cmake failed (${status})")
 endif()
