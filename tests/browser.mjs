@@ -293,8 +293,11 @@ const saves = async (since) => (which === 'chromium' ? begun - since : (await fs
 const fileurl = pathToFileURL(page).href;
 const html = await fs.readFile(page);
 let server = null;
+// The requests it answered: each a visit's page.
+let answered = 0;
 const served = once(async () => {
   server = createServer((request, response) => {
+    answered += 1;
     response.writeHead(200, { 'content-type': 'text/html; charset=utf-8' });
     response.end(html);
   });
@@ -869,7 +872,9 @@ for (const from of ['file', 'http'])
   for (const [name, list] of tablegroups(from))
     await group(name, async () => {
       const url = await address(from);
+      const before = answered;
       for (const c of list) await cutcase(url, c);
+      if (from === 'http') check(answered - before === list.length, `${name}: each case's page came from the server (${answered - before} of ${list.length})`);
     });
 
 // In one tab: a refusal, then a good cut clears it; editing the prefix then
