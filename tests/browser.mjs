@@ -32,11 +32,9 @@ import { launch, onpath, packages } from './launch.mjs';
 // test goes a minute without a word on a loaded machine.
 const shares = { sizes: 3, names: 2, refusals: 3, prefix_refusals: 2, join: 2, differential: 3, compare: 2 };
 const shared = (name, count) => (count > 1 ? Array.from({ length: count }, (_, k) => `${name}_${k + 1}`) : [name]);
-// What names a case, a run or a pair of them, for the share it falls in:
-// a page's address by its scheme alone, as a server's port changes from
-// run to run.
+// What names a case, a row or a pair of words, for the share it falls in.
 const keyof = (item) => {
-  if (typeof item === 'string') return /^(file|http):/.test(item) ? item.split(':')[0] : item;
+  if (typeof item === 'string') return item;
   return Array.isArray(item) ? item.map(keyof).join(' ') : (item.name ?? String(item));
 };
 // The share (from 0) of count that a case falls in, by a hash of its name
