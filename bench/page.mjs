@@ -44,12 +44,12 @@
 // OUT keeps the zip of 1 GiB, made once, for the next browser.
 //
 //   node page.mjs chromium|firefox PAGE.html WEBDIR IMAGE ROUNDS OUT [FLOOR.js]
-import { accessSync, constants, existsSync, rmSync } from 'node:fs';
+import { existsSync, rmSync } from 'node:fs';
 import { mkdir, mkdtemp, open, readFile, readdir, rename, rm, writeFile } from 'node:fs/promises';
-import { createRequire } from 'node:module';
 import { tmpdir } from 'node:os';
-import { delimiter, dirname, join, resolve } from 'node:path';
+import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath, pathToFileURL } from 'node:url';
+import { launch, packages } from '../tests/launch.mjs';
 
 const here = dirname(fileURLToPath(import.meta.url));
 const [which, page, webdir, image, rounds, out, floorscript = join(here, 'floor.js')] = process.argv.slice(2);
@@ -59,9 +59,7 @@ if (!['chromium', 'firefox'].includes(which) || out === undefined) {
   console.error('usage: node page.mjs chromium|firefox PAGE.html WEBDIR IMAGE ROUNDS OUT [FLOOR.js]');
   process.exit(2);
 }
-const need = createRequire(resolve(webdir, 'package.json'));
-const puppeteer = (await import(pathToFileURL(need.resolve('puppeteer-core')))).default;
-const { Zip, ZipDeflate } = await import(pathToFileURL(need.resolve('fflate')));
+const { Zip, ZipDeflate } = await import(pathToFileURL(packages(webdir).resolve('fflate')));
 
 const entrybytes = 2 ** 30;
 const batchimages = 100;
@@ -85,22 +83,6 @@ const debug = process.env.BENCH_DEBUG === '1';
 class Differ extends Error {}
 // Thrown when the jobs asked for are done before the batch.
 class Done extends Error {}
-
-function onpath(names) {
-  const found = (process.env.PATH ?? '')
-    .split(delimiter)
-    .flatMap((dir) => names.map((name) => join(dir, name)))
-    .find((path) => {
-      try {
-        accessSync(path, constants.X_OK);
-        return true;
-      } catch {
-        return false;
-      }
-    });
-  if (found === undefined) throw new Error(`none of ${names.join(', ')} is on PATH`);
-  return found;
-}
 
 // The floor page: floor.html with its script bundled in, as the page's is.
 const floorbundle = await bundle(floorscript, { nodePaths: [join(webdir, 'node_modules')] });
@@ -202,33 +184,13 @@ for (let n = 0; n < batchimages; ++n) {
   await writeFile(copies.at(-1), imagebytes);
 }
 
-const root = process.getuid?.() === 0;
-const options =
-  which === 'chromium'
-    ? {
-        browser: 'chrome',
-        executablePath: onpath(['chromium', 'chromium-browser']),
-        args: ['--disable-gpu', '--no-first-run', '--disable-background-networking', '--disable-component-update', '--disable-sync', ...(root ? ['--no-sandbox'] : [])],
-      }
-    : {
-        browser: 'firefox',
-        executablePath: onpath(['firefox-esr', 'firefox']),
-        extraPrefsFirefox: {
-          'browser.download.folderList': 2,
-          'browser.download.dir': downloads,
-          'browser.download.useDownloadDir': true,
-          'browser.download.always_ask_before_handling_new_types': false,
-          // performance.now() to the microsecond, not rounded to the
-          // millisecond: the floors take a few.
-          'privacy.reduceTimerPrecision': false,
-        },
-      };
-const browser = await puppeteer.launch({
-  ...options,
-  headless: true,
+const browser = await launch(webdir, which, {
+  downloads,
+  profile: join(work, 'profile'),
+  // performance.now() to the microsecond, not rounded to the millisecond:
+  // the floors take a few.
+  prefs: { 'privacy.reduceTimerPrecision': false },
   protocolTimeout: 60000,
-  userDataDir: join(work, 'profile'),
-  downloadBehavior: { policy: 'allow', downloadPath: downloads },
 });
 
 // Polls fn in the tab (through the driver, never by eval in the page,
