@@ -1357,6 +1357,12 @@ async function axeschemes(name, files, steps) {
     const paths = await images(files);
     const visit = await schemed(scheme, what);
     if (visit === null) continue;
+    // The axe runs' own test plants a text colour in the dark scheme alone.
+    const planted = process.env.TRAKCUT_PLANTED_DARK_TEXT;
+    if (planted && scheme === 'dark')
+      await visit.tab.evaluate((colour) => {
+        for (const e of document.querySelectorAll('body, body *')) e.style.setProperty('color', colour, 'important');
+      }, planted);
     const found = [...((await steps(visit.tab, paths, what, scheme)) ?? []), ...(await violations(visit.tab))];
     check(found.length === 0, `${what}: ${found.join('; ') || 'no violations'}`);
     await visit.tab.close();
