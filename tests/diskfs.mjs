@@ -1,10 +1,10 @@
 // A small file system for the tests alone, laid out in an image's 35 tracks
 // of 16 sectors of 256 bytes, so that a mended image can be read back as a
 // person's program would: a catalog in track 00 names each file, the
-// sector it starts at, its length and its CRC-32; the files follow one
+// sector it starts at, its length and its checksum; the files follow one
 // another, sector after sector, across many tracks. read() gives each
 // file's bytes, or says which file (or the catalog) is damaged.
-import { crc32 } from 'node:zlib';
+import { createHash } from 'node:crypto';
 
 const sectorsize = 256;
 const tracksize = 4096;
@@ -14,6 +14,9 @@ const namebytes = 12;
 const magic = [0x54, 0x43, 0x46, 0x53]; // "TCFS"
 // The files start past the catalog's track.
 const firstsector = tracksize / sectorsize;
+
+// A file's checksum: the first four bytes of its SHA-256.
+const checksum = (bytes) => createHash('sha256').update(bytes).digest().readUInt32LE(0);
 
 function random(seed) {
   let state = seed >>> 0;
@@ -42,7 +45,7 @@ export function makedisk(seed, count = 20) {
     image.set(new TextEncoder().encode(name.padEnd(namebytes, ' ')), at);
     view.setUint16(at + namebytes, sector, true);
     view.setUint32(at + namebytes + 2, size, true);
-    view.setUint32(at + namebytes + 6, crc32(bytes), true);
+    view.setUint32(at + namebytes + 6, checksum(bytes), true);
     image.set(bytes, sector * sectorsize);
     files.set(name, bytes);
     sector += Math.ceil(size / sectorsize);
@@ -63,7 +66,7 @@ export function read(image) {
     const start = view.getUint16(at + namebytes, true) * sectorsize;
     const size = view.getUint32(at + namebytes + 2, true);
     const bytes = image.subarray(start, start + size);
-    if (bytes.length !== size || crc32(bytes) !== view.getUint32(at + namebytes + 6, true)) damaged.push(name);
+    if (bytes.length !== size || checksum(bytes) !== view.getUint32(at + namebytes + 6, true)) damaged.push(name);
     else files.set(name, bytes);
   }
   return damaged.length > 0 ? { damaged } : { files };

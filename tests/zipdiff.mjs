@@ -240,7 +240,8 @@ async function main() {
   const args = [generator, options.seed, String(options.count), outdir];
   if (options.only !== undefined) args.push('--only', String(options.only));
   const started = Date.now();
-  const child = spawn('python3', args, { stdio: ['ignore', 'pipe', 'inherit'] });
+  // The build's Python (TRAKCUT_PYTHON), or the first on PATH.
+  const child = spawn(process.env.TRAKCUT_PYTHON ?? 'python3', args, { stdio: ['ignore', 'pipe', 'inherit'] });
   const exited = new Promise((resolve) => {
     child.on('error', (error) => resolve(`python3 could not run: ${error.message}`));
     child.on('exit', (code, signal) => resolve(code === 0 ? null : `zipdiff.py ended with ${signal ?? `status ${code}`}`));

@@ -656,6 +656,15 @@ def usedup(zf, info):
     return inflater.eof and not inflater.unused_data and len(held) == info.file_size
 
 
+def plainendat(data):
+    """Where the plain end record is, found as zipfile finds it: the place
+    zipfile's _EndRecData gives is the zip64 record's in some builds."""
+    last = len(data) - zipfile.sizeEndCentDir
+    if last >= 0 and data[last : last + 4] == zipfile.stringEndArchive and data[-2:] == b"\0\0":
+        return last
+    return data.rfind(zipfile.stringEndArchive, max(0, last - (1 << 16)))
+
+
 def pythonverdict(data):
     """What Python's zipfile makes of the zip: its entries, or why not. To
     what zipfile checks come those checks the page makes by design (see
@@ -674,9 +683,9 @@ def pythonverdict(data):
             warnings.simplefilter("ignore")
             with zipfile.ZipFile(io.BytesIO(data)) as zf:
                 end = zipfile._EndRecData(zf.fp)
-                zf.fp.seek(end[zipfile._ECD_LOCATION])
-                plain = struct.unpack(zipfile.structEndArchive, zf.fp.read(zipfile.sizeEndCentDir))
-                if end[zipfile._ECD_LOCATION] + zipfile.sizeEndCentDir + plain[zipfile._ECD_COMMENT_SIZE] < len(data):
+                plainat = plainendat(data)
+                plain = struct.unpack(zipfile.structEndArchive, data[plainat : plainat + zipfile.sizeEndCentDir])
+                if plainat + zipfile.sizeEndCentDir + plain[zipfile._ECD_COMMENT_SIZE] < len(data):
                     return {"refused": "bytes after the end record"}
                 shifted64 = end[zipfile._ECD_SIGNATURE] == zipfile.stringEndArchive64 and zf.start_dir > end[zipfile._ECD_OFFSET]
                 # Named as the directory names them, the entries are read
@@ -710,8 +719,14 @@ def pythonverdict(data):
                 entries = []
                 for info in infos:
                     if info.is_dir():
-                        # Its local header is found and checked, no more.
-                        zf.open(info).close()
+                        # Its local header is found and checked, no more:
+                        # newer zipfiles' check that its bytes overlap no
+                        # other entry's is of bytes never read.
+                        try:
+                            zf.open(info).close()
+                        except zipfile.BadZipFile as error:
+                            if "Overlapped entries" not in str(error):
+                                raise
                         entries.append([info.filename, info.file_size, sha256(b"")])
                         continue
                     held = zf.read(info)

@@ -3,6 +3,8 @@
 // size, a byte of data, a name), and Files of them, as a browser gives.
 import { createRequire } from 'node:module';
 import { fileURLToPath } from 'node:url';
+// Node's File, not the global that Node 20 added: Debian 12's is 18.
+import { File } from 'node:buffer';
 
 const need = createRequire(fileURLToPath(new URL('../../web/package.json', import.meta.url)));
 export const { Zip, ZipDeflate, ZipPassThrough, zipSync, unzipSync } = await import(need.resolve('fflate'));

@@ -3,6 +3,7 @@
 // the sentence the page shows.
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
+import { File } from 'node:buffer';
 import { imagesof, maxfiles } from '../../web/images.js';
 import { verdict } from '../../web/words.js';
 import { bent, centralsig, chosen, image, imagebytes, localsig, records, streamedzip, zipSync } from './fixtures.mjs';
