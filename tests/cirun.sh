@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# CI's own test, without running CI: bash tests/cirun.sh WORK [--fail]
+# CI's own test, without running CI:
+#   bash tests/cirun.sh WORK [--fail | --lost-summary]
 # Runs .ci/run with cmake, npm, apt-get and dpkg-query faked by
 # tests/planted/fakeci.sh (first on PATH, from WORK/bin), one package
 # missing, and planted skip summaries in two workflows' output. It must:
@@ -13,7 +14,9 @@
 #   with several (some said by a test of its own, after ctest's "3: "),
 #   each reason with its count, and nothing else.
 # With --fail, the third workflow fails: .ci/run must then exit non-zero,
-# running no workflow after it. Exits 1 showing what differs.
+# running no workflow after it; so with --lost-summary, where the third
+# ends with ctest's summary and no summary of its skips after it, as when a
+# test takes ctest's log from under it. Exits 1 showing what differs.
 set -euo pipefail
 export LC_ALL=C
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -34,6 +37,9 @@ last=${presets[-1]}
 read -r missing _ <<<"$(bash "$root/pkg/packages" ci)"
 
 cat >"$work/said/$first" <<'EOF'
+100% tests passed, 0 tests failed out of 120
+
+Total Test time (real) =   1.00 sec
 Why 1 test was skipped:
     1 × no pseudo-terminal here [posix_openpt: errno 2]
 
@@ -57,15 +63,22 @@ Why 1 test was skipped:
 EOF
 
 failing=""
-if [[ $fail == --fail ]]; then
+case $fail in
+--fail) failing=${presets[2]} ;;
+--lost-summary)
+  # ctest's summary, and none of the skips' after it.
   failing=${presets[2]}
-fi
+  printf '100%% tests passed, 0 tests failed out of 9\n\nTotal Test time (real) =   1.00 sec\n' >"$work/said/$failing"
+  ;;
+esac
+planted=$failing
+[[ $fail == --lost-summary ]] && planted=""
 # CI's own settings cleared, since the suite runs inside CI too: each must
 # come from .ci/run.
 status=0
 env -u CI -u DEBIAN_FRONTEND -u PUPPETEER_SKIP_DOWNLOAD -u TRAKCUT_REPRODUCIBLE_FIRST \
   PATH="$work/bin:$PATH" FAKECI="$work" FAKECI_MISSING="$missing" \
-  FAKECI_FAIL="$failing" bash "$root/.ci/run" >"$work/out" 2>&1 || status=$?
+  FAKECI_FAIL="$planted" bash "$root/.ci/run" >"$work/out" 2>&1 || status=$?
 
 # What each program was asked, in order, and in which environment.
 {

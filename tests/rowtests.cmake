@@ -87,9 +87,19 @@ foreach(spec IN LISTS SPECS)
   endforeach()
 endforeach()
 
-# ctest's tests of this build, against what each row's kind registers.
-execute_process(COMMAND ${CMAKE_CTEST_COMMAND} --test-dir ${BUILD} -N
+# ctest's tests of this build, against what each row's kind registers:
+# listed from a copy of its test files, as ctest run in BUILD itself would
+# take over the log of the run this check is a test of (and with it, the
+# summary of its skips).
+string(RANDOM LENGTH 8 id)
+set(mirror ${CMAKE_CURRENT_BINARY_DIR}/rowtests-${id})
+file(GLOB_RECURSE testfiles RELATIVE ${BUILD} ${BUILD}/*CTestTestfile.cmake)
+foreach(testfile IN LISTS testfiles)
+  configure_file(${BUILD}/${testfile} ${mirror}/${testfile} COPYONLY)
+endforeach()
+execute_process(COMMAND ${CMAKE_CTEST_COMMAND} --test-dir ${mirror} -N
   OUTPUT_VARIABLE shown COMMAND_ERROR_IS_FATAL ANY)
+file(REMOVE_RECURSE ${mirror})
 string(REGEX MATCHALL "Test +#[0-9]+: [^\n]+" names "${shown}")
 list(TRANSFORM names REPLACE "^Test +#[0-9]+: " "")
 include(${ROWS})
