@@ -14,6 +14,14 @@ function(trakcut_compile_options target)
     -ffile-prefix-map=${CMAKE_BINARY_DIR}=.)
 endfunction()
 
+# After the tests of this build, ctest says why each skipped test was
+# skipped, then the verdict again (cmake/skipreasons.cmake).
+function(trakcut_skip_summary)
+  file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/CTestCustom.cmake CONTENT [[
+set(CTEST_CUSTOM_POST_TEST "\"@CMAKE_COMMAND@\" -DLOG=@CMAKE_BINARY_DIR@/Testing/Temporary/LastTest.log.tmp -P \"@PROJECT_SOURCE_DIR@/cmake/skipreasons.cmake\"")
+]] @ONLY)
+endfunction()
+
 # A test that only says why it is skipped: skipped_test(NAME TEXT...), TEXT
 # holding "skipped".
 function(skipped_test name)

@@ -42,6 +42,52 @@ const endrecord = 22;
 const centralrecord = 46;
 const unsized = 0xffffffff;
 
+// The size of a zip64 end record's locator; each field the zip64 end record
+// shares with the end record: its offset there, its offset and width here
+// (disks, counts, the directory's size and offset).
+const zip64locator = 20;
+const zip64fields = [
+  [16, 4, 2],
+  [20, 6, 2],
+  [24, 8, 2],
+  [32, 10, 2],
+  [40, 12, 4],
+  [48, 16, 4],
+];
+const endsignature = 0x06054b50;
+const zip64signature = 0x06064b50;
+const locatorsignature = 0x07064b50;
+
+// The zip as zip.js can read it. zip.js looks for a zip64 end record only
+// where the end record leaves a count or an offset to it (0xFFFF,
+// 0xFFFFFFFF); where a zip has one all the same, as some bsdtar builds
+// write, it takes the directory to end at the end record, 76 bytes late,
+// and may lose the directory's first entry. Such a zip is read without its
+// zip64 records where they say just what the end record says: nothing
+// before them moves, so every entry stays where the directory puts it.
+// Where they say otherwise, the zip is refused as damaged, as neither can
+// be taken for the other.
+async function readable(blob) {
+  const tail = new DataView(await blob.slice(Math.max(0, blob.size - endrecord - 0xffff)).arrayBuffer());
+  const start = blob.size - tail.byteLength;
+  const u16 = (at) => tail.getUint16(at, true);
+  const u32 = (at) => tail.getUint32(at, true);
+  const u64 = (at) => Number(tail.getBigUint64(at, true));
+  // The end record that ends the file, comment and all.
+  let end = -1;
+  for (let at = tail.byteLength - endrecord; at >= 0 && end < 0; at -= 1) if (u32(at) === endsignature && at + endrecord + u16(at + 20) === tail.byteLength) end = at;
+  const locator = end - zip64locator;
+  if (locator < 0 || u32(locator) !== locatorsignature) return blob;
+  // A field of the end record, and the same of the zip64 one.
+  const plain = ([, at, width]) => (width === 2 ? u16(end + at) : u32(end + at));
+  const record = u64(locator + 8) - start;
+  const wide = ([at]) => (at < 24 ? u32(record + at) : u64(record + at));
+  if (zip64fields.some((field) => plain(field) === 2 ** (8 * field[2]) - 1)) return blob;
+  const agrees = u32(record) === zip64signature && record + 12 + u64(record + 4) === locator && zip64fields.every((field) => wide(field) === plain(field)) && u32(end + 16) + u32(end + 12) === start + record;
+  if (!agrees) throw new ZipRefusal('damaged');
+  return new Blob([blob.slice(0, start + record), blob.slice(start + end)]);
+}
+
 // The central directory's size as the end record gives it (the record
 // ends the file, as zip.js is told to have it), or null where it leaves
 // that to the zip64 record, whose agreement zip.js checks.
@@ -99,11 +145,12 @@ export async function entriesof(blob, bound = Infinity) {
   // that disagrees with it does not count. Bytes after the end record are
   // not taken for a comment: they may be the end of an outer zip cut
   // short, whose inner zip's end record was found instead.
-  const reader = new ZipReader(new BlobReader(blob), { checkLocalDirectory: false, maxAppendedDataSize: 0 });
   let total = 0;
   const entries = [];
   const seen = new Set();
   try {
+    const zip = await readable(blob);
+    const reader = new ZipReader(new BlobReader(zip), { checkLocalDirectory: false, maxAppendedDataSize: 0 });
     for await (const entry of reader.getEntriesGenerator({
       onprogress: (index, count) => {
         total = count;
@@ -118,7 +165,7 @@ export async function entriesof(blob, bound = Infinity) {
     // zip.js lists as many entries as the end record counts: a directory
     // longer than those records holds entries it would lose.
     const listed = entries.reduce((n, { entry }) => n + centralrecord + entry.rawFilename.length + entry.rawExtraField.length + entry.rawComment.length, 0);
-    const declared = await declaredsize(blob, reader.comment);
+    const declared = await declaredsize(zip, reader.comment);
     if (reader.warnings.some((warning) => warning.reason === mismatched) || (declared !== null && listed !== declared)) throw new ZipRefusal('damaged');
   } catch (error) {
     if (error instanceof ZipRefusal) throw error;

@@ -10,6 +10,7 @@
 # release twice and compares (tests/reproducible).
 
 enable_testing()
+trakcut_skip_summary()
 set(version ${PROJECT_VERSION})
 
 if(TRAKCUT_REPRODUCIBLE)

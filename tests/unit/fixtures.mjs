@@ -79,6 +79,34 @@ export function bent(zip, ...edits) {
   return bytes;
 }
 
+// zip with a zip64 end record and its locator before its end record,
+// saying what the end record says (as some bsdtar builds write them even
+// where nothing needs them), then each edit(view, at) made to the zip64
+// record at at; and comment, if any, after the end record.
+export function withzip64(zip, comment = new Uint8Array(0), ...edits) {
+  const end = zip.length - 22;
+  const plain = new DataView(zip.buffer, zip.byteOffset + end, 22);
+  const added = new Uint8Array(56 + 20);
+  const view = new DataView(added.buffer);
+  view.setUint32(0, 0x06064b50, true);
+  view.setBigUint64(4, 44n, true);
+  view.setUint16(12, 45, true);
+  view.setUint16(14, 45, true);
+  view.setUint32(16, plain.getUint16(4, true), true);
+  view.setUint32(20, plain.getUint16(6, true), true);
+  view.setBigUint64(24, BigInt(plain.getUint16(8, true)), true);
+  view.setBigUint64(32, BigInt(plain.getUint16(10, true)), true);
+  view.setBigUint64(40, BigInt(plain.getUint32(12, true)), true);
+  view.setBigUint64(48, BigInt(plain.getUint32(16, true)), true);
+  view.setUint32(56, 0x07064b50, true);
+  view.setBigUint64(56 + 8, BigInt(end), true);
+  view.setUint32(56 + 16, 1, true);
+  for (const edit of edits) edit(view, 0);
+  const record = zip.slice(end);
+  new DataView(record.buffer).setUint16(20, comment.length, true);
+  return join([zip.subarray(0, end), added, record, comment]);
+}
+
 // A File of bytes named name, as a browser gives one.
 export const file = (bytes, name = 'GAME.zip') => new File([bytes], name);
 // The {file, size} a choice notes.

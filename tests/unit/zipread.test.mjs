@@ -4,7 +4,7 @@
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
 import { entriesof, readentry } from '../../web/zipread.js';
-import { bent, centralsig, image, imagebytes, localsig, records, streamedzip, zipSync } from './fixtures.mjs';
+import { bent, centralsig, image, imagebytes, join, localsig, records, streamedzip, withzip64, zipSync } from './fixtures.mjs';
 
 const full = image(imagebytes, 7, true);
 const plainzip = (level = 0, data = full) => zipSync({ 'GAME.DSK': data }, { level });
@@ -51,6 +51,64 @@ test('valid zips are read whole, whatever the image holds', async (t) => {
       assert.ok(entry.checked);
       assert.deepEqual(entry.bytes, full);
     });
+});
+
+// zip.js looks for a zip64 end record only where the end record needs one:
+// one that is there all the same must cost no entry.
+// The first entry's record in the directory is 76 bytes long, as long as
+// the zip64 records: where zip.js takes the directory to start 76 bytes
+// late, it finds a record there, and reads on from the second entry.
+test('a zip64 end record where none is needed costs no entry, and one that disagrees is refused', async (t) => {
+  const first = `disks/${'A'.repeat(20)}.DSK`;
+  const files = { [first]: image(imagebytes, 3), 'B/': new Uint8Array(0), 'C.DSK': image(5000, 4) };
+  const zip = zipSync(files, { level: 0 });
+  assert.equal(records(zip, centralsig)[1] - records(zip, centralsig)[0], 76);
+  const note = new TextEncoder().encode('a comment');
+  // The end record leaves its counts to the zip64 one.
+  const counted = (bytes) => {
+    const end = new DataView(bytes.buffer, bytes.length - 22 - note.length);
+    end.setUint16(8, 0xffff, true);
+    end.setUint16(10, 0xffff, true);
+    return bytes;
+  };
+  for (const [what, bytes] of [
+    ['as bsdtar writes it', withzip64(zip)],
+    ['with a comment after the end record', withzip64(zip, note)],
+    ['where the end record needs it', counted(withzip64(zip, note))],
+    ['with a comment that holds an end record\'s signature', withzip64(zip, new Uint8Array([0x50, 0x4b, 5, 6, ...note]))],
+  ])
+    await t.test(what, async () => {
+      const entries = await entriesof(new Blob([bytes]));
+      assert.deepEqual(
+        entries.map((e) => e.path),
+        Object.keys(files),
+      );
+      for (const e of entries) if (!e.folder) assert.deepEqual((await readentry(e)).bytes, files[e.path]);
+    });
+  for (const [what, edit] of [
+    ['counting another number of entries', (view) => view.setBigUint64(32, 4n, true)],
+    ['placing the directory elsewhere', (view) => view.setBigUint64(48, 1n, true)],
+    ['of another size', (view) => view.setBigUint64(4, 56n, true)],
+    ['counting another number of entries on this disk', (view) => view.setBigUint64(24, 4n, true)],
+    ['of another directory size', (view) => view.setBigUint64(40, 1n, true)],
+    ['on another disk', (view) => view.setUint32(16, 1, true)],
+    ['on another disk for the directory', (view) => view.setUint32(20, 1, true)],
+    ['of another signature', (view) => view.setUint32(0, 0x06064b51, true)],
+  ])
+    await t.test(`refused: a zip64 end record ${what}`, async () => {
+      await assert.rejects(entriesof(new Blob([withzip64(zip, undefined, edit)])), { reason: 'damaged' });
+    });
+  await t.test('an empty zip, its end record alone', async () => {
+    assert.deepEqual(await entriesof(new Blob([zipSync({})])), []);
+  });
+  await t.test('refused: bytes between the directory and the zip64 end record', async () => {
+    const bytes = withzip64(zip);
+    const record = bytes.length - 22 - 76;
+    const gapped = join([bytes.subarray(0, record), new Uint8Array(5), bytes.subarray(record)]);
+    const locator = new DataView(gapped.buffer, gapped.length - 22 - 20);
+    locator.setBigUint64(8, BigInt(record + 5), true);
+    await assert.rejects(entriesof(new Blob([gapped])), { reason: 'damaged' });
+  });
 });
 
 test('a name the central directory gives is read from its offset, whatever the local header names', async () => {
