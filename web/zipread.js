@@ -7,7 +7,7 @@
 // A zip that can't be read as it says is refused, never guessed at: a
 // damaged zip, an entry locked with a password, a name held twice, bytes
 // whose checksum or length is not the one the directory gives.
-import { BlobReader, ZipReader, configure } from '@zip.js/zip.js/lib/zip-core-custom.js';
+import { BlobReader, Reader, ZipReader, configure } from '@zip.js/zip.js/lib/zip-core-custom.js';
 
 // In the page, with no workers (its policy allows none), inflating with
 // the browser's own DecompressionStream, fed this much at a time: a huge
@@ -43,20 +43,36 @@ const centralrecord = 46;
 const unsized = 0xffffffff;
 
 // The size of a zip64 end record's locator; each field the zip64 end record
-// shares with the end record: its offset there, its offset and width here
-// (disks, counts, the directory's size and offset).
+// shares with the end record, by its offset in each (disks, counts, the
+// directory's size and offset).
 const zip64locator = 20;
 const zip64fields = [
-  [16, 4, 2],
-  [20, 6, 2],
-  [24, 8, 2],
-  [32, 10, 2],
-  [40, 12, 4],
-  [48, 16, 4],
+  [16, 4],
+  [20, 6],
+  [24, 8],
+  [32, 10],
+  [40, 12],
+  [48, 16],
 ];
 const endsignature = 0x06054b50;
 const zip64signature = 0x06064b50;
 const locatorsignature = 0x07064b50;
+
+// What zip.js reads of blob with removed of its bytes, from cut on, left
+// out. (A Blob made of two slices would do, but Node 18 slices one wrong.)
+class Spliced extends Reader {
+  constructor(blob, cut, removed) {
+    super();
+    Object.assign(this, { blob, cut, removed, size: blob.size - removed });
+  }
+
+  async readUint8Array(at, length) {
+    const { blob, cut, removed } = this;
+    const end = at + length;
+    const split = Math.min(Math.max(at, cut), end);
+    return new Uint8Array(await new Blob([await blob.slice(at, split).arrayBuffer(), await blob.slice(split + removed, end + removed).arrayBuffer()]).arrayBuffer());
+  }
+}
 
 // The zip as zip.js can read it. zip.js looks for a zip64 end record only
 // where the end record leaves a count or an offset to it (0xFFFF,
@@ -68,7 +84,7 @@ const locatorsignature = 0x07064b50;
 // Where they say otherwise, the zip is refused as damaged, as neither can
 // be taken for the other.
 async function readable(blob) {
-  const tail = new DataView(await blob.slice(Math.max(0, blob.size - endrecord - 0xffff)).arrayBuffer());
+  const tail = new DataView(await blob.slice(-endrecord - 0xffff).arrayBuffer());
   const start = blob.size - tail.byteLength;
   const u16 = (at) => tail.getUint16(at, true);
   const u32 = (at) => tail.getUint32(at, true);
@@ -77,15 +93,14 @@ async function readable(blob) {
   let end = -1;
   for (let at = tail.byteLength - endrecord; at >= 0 && end < 0; at -= 1) if (u32(at) === endsignature && at + endrecord + u16(at + 20) === tail.byteLength) end = at;
   const locator = end - zip64locator;
-  if (locator < 0 || u32(locator) !== locatorsignature) return blob;
-  // A field of the end record, and the same of the zip64 one.
-  const plain = ([, at, width]) => (width === 2 ? u16(end + at) : u32(end + at));
+  if (locator < 0 || u32(locator) !== locatorsignature) return new BlobReader(blob);
+  // A field of the end record: two bytes up to the counts, then four.
+  const plain = (at) => (at < 12 ? u16 : u32)(end + at);
+  if (zip64fields.some(([, at]) => plain(at) === (at < 12 ? 0xffff : unsized))) return new BlobReader(blob);
   const record = u64(locator + 8) - start;
-  const wide = ([at]) => (at < 24 ? u32(record + at) : u64(record + at));
-  if (zip64fields.some((field) => plain(field) === 2 ** (8 * field[2]) - 1)) return blob;
-  const agrees = u32(record) === zip64signature && record + 12 + u64(record + 4) === locator && zip64fields.every((field) => wide(field) === plain(field)) && u32(end + 16) + u32(end + 12) === start + record;
+  const agrees = u32(record) === zip64signature && record + 12 + u64(record + 4) === locator && zip64fields.every(([at, same]) => (at < 24 ? u32 : u64)(record + at) === plain(same)) && plain(16) + plain(12) === start + record;
   if (!agrees) throw new ZipRefusal('damaged');
-  return new Blob([blob.slice(0, start + record), blob.slice(start + end)]);
+  return new Spliced(blob, start + record, end - record);
 }
 
 // The central directory's size as the end record gives it (the record
@@ -149,8 +164,7 @@ export async function entriesof(blob, bound = Infinity) {
   const entries = [];
   const seen = new Set();
   try {
-    const zip = await readable(blob);
-    const reader = new ZipReader(new BlobReader(zip), { checkLocalDirectory: false, maxAppendedDataSize: 0 });
+    const reader = new ZipReader(await readable(blob), { checkLocalDirectory: false, maxAppendedDataSize: 0 });
     for await (const entry of reader.getEntriesGenerator({
       onprogress: (index, count) => {
         total = count;
@@ -165,7 +179,7 @@ export async function entriesof(blob, bound = Infinity) {
     // zip.js lists as many entries as the end record counts: a directory
     // longer than those records holds entries it would lose.
     const listed = entries.reduce((n, { entry }) => n + centralrecord + entry.rawFilename.length + entry.rawExtraField.length + entry.rawComment.length, 0);
-    const declared = await declaredsize(zip, reader.comment);
+    const declared = await declaredsize(blob, reader.comment);
     if (reader.warnings.some((warning) => warning.reason === mismatched) || (declared !== null && listed !== declared)) throw new ZipRefusal('damaged');
   } catch (error) {
     if (error instanceof ZipRefusal) throw error;
