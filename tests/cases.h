@@ -37,8 +37,7 @@ struct Case {
   }
   // It can't run on these platforms, for this reason.
   Case noton(Platforms platforms, std::string why) && {
-    rules.push_back({platforms, std::move(why)});
-    return std::move(*this);
+    return std::move(*this).noton(NotOn{platforms, std::move(why)});
   }
   Case noton(NotOn rule) && {
     rules.push_back(std::move(rule));

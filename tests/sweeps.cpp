@@ -487,7 +487,6 @@ std::vector<Sweep> sweeps() {
   Sweep piped = row("piped_image", {}, "/dev/stdin");
   piped.input.feed = Feed::fullpipe;
   piped.input.bytes = game;
-  piped.rules = {reads_stdin};
   Sweep hardlink = row(
       "hard_link_to_image",
       [](const Folder &f) {
@@ -571,11 +570,15 @@ std::string untraceable() {
   return "";
 }
 
-// Why the target can never run the sweep over its own fault points, or "".
+// Why the target can never run the sweep over its own fault points, or "":
+// its rules, and for a sweep fed through a pipe, that it reads /dev/stdin.
 std::string unswept(const Sweep &sweep) {
   if (!target.faultpoints)
     return "the tool is built without fault points";
-  return obstacle(sweep.rules);
+  NotOns rules = sweep.rules;
+  if (sweep.input.feed != Feed::none)
+    rules.push_back(reads_stdin);
+  return obstacle(rules);
 }
 
 } // namespace
